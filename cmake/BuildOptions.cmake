@@ -1,0 +1,16 @@
+# One compile configuration shared by every target of the project.
+add_library(tw_build_options INTERFACE)
+target_compile_features(tw_build_options INTERFACE cxx_std_17)
+target_compile_definitions(tw_build_options INTERFACE
+  QT_NO_CAST_FROM_ASCII
+  QT_NO_NARROWING_CONVERSIONS_IN_CONNECT
+  BREWNEST_DEFAULT_API_URL="${DEFAULT_API_URL}")
+if(MSVC)
+  target_compile_options(tw_build_options INTERFACE /W4 /utf-8)
+else()
+  target_compile_options(tw_build_options INTERFACE -Wall -Wextra)
+endif()
+if(BREWNEST_SANITIZE)
+  target_compile_options(tw_build_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_link_options(tw_build_options INTERFACE -fsanitize=address,undefined)
+endif()
