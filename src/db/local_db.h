@@ -4,6 +4,7 @@
 // the session token in their own source files).
 
 #include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Transaction.h>
 
 #include <memory>
 #include <optional>
@@ -24,6 +25,11 @@ public:
     const std::string &path() const { return path_; }
     SQLite::Database &conn() { return *conn_; }
     const Clock &clock() const { return *clock_; }
+
+    // Every writing store operation runs in one of these: BEGIN IMMEDIATE takes the write
+    // lock up front (waiting out the other connection), rolls back unless committed.
+    //   auto tx = write_transaction(); ...; tx.commit();
+    SQLite::Transaction write_transaction();
 
     // ---- settings ----
     void set_setting(const std::string &key, const std::string &value);

@@ -1,0 +1,34 @@
+// Key/value configuration in the settings table.
+
+#include "db/local_db.h"
+
+#include <SQLiteCpp/Statement.h>
+
+namespace brewnest {
+
+void LocalDB::set_setting(const std::string &key, const std::string &value)
+{
+    auto tx = write_transaction();
+    SQLite::Statement upsert(*conn_, "INSERT INTO settings (key, value) VALUES (?, ?) "
+                                     "ON CONFLICT(key) DO UPDATE SET value = excluded.value");
+    upsert.bind(1, key);
+    upsert.bind(2, value);
+    upsert.exec();
+    tx.commit();
+}
+
+std::optional<std::string> LocalDB::get_setting(const std::string &key) const
+{
+    SQLite::Statement query(*conn_, "SELECT value FROM settings WHERE key = ?");
+    query.bind(1, key);
+    if (!query.executeStep())
+        return std::nullopt;
+    return query.getColumn("value").getString();
+}
+
+std::string LocalDB::get_setting(const std::string &key, const std::string &fallback) const
+{
+    return get_setting(key).value_or(fallback);
+}
+
+} // namespace brewnest
