@@ -39,10 +39,9 @@ const char *const COUNTER_CLOSES_COLUMNS = R"((
     closed_at TEXT NOT NULL
 ))";
 
-const std::array<const char *, 17> COUNTER_CLOSES_COLUMN_NAMES = {
-    "id", "biz_date", "cashier", "petty_cash", "sales_cash", "sales_upi", "sales_total",
-    "complimentary_value", "expenses_total", "counted_cash", "expected_cash", "shortage",
-    "eod_petty_cash", "owner_amount", "notes", "cash_denoms", "closed_at"};
+const std::array<const char *, 17> COUNTER_CLOSES_COLUMN_NAMES = { "id", "biz_date", "cashier", "petty_cash",
+    "sales_cash", "sales_upi", "sales_total", "complimentary_value", "expenses_total", "counted_cash",
+    "expected_cash", "shortage", "eod_petty_cash", "owner_amount", "notes", "cash_denoms", "closed_at" };
 
 const std::string SCHEMA = std::string(R"(
 CREATE TABLE IF NOT EXISTS settings (
@@ -114,7 +113,8 @@ CREATE TABLE IF NOT EXISTS day_expenses (
     created_at TEXT NOT NULL,
     cashier TEXT NOT NULL DEFAULT ''
 );
-CREATE TABLE IF NOT EXISTS counter_closes )") + COUNTER_CLOSES_COLUMNS + ";\n";
+CREATE TABLE IF NOT EXISTS counter_closes )")
+    + COUNTER_CLOSES_COLUMNS + ";\n";
 
 // Each adds a column that files of older versions lack; on a current file each one is
 // refused as a duplicate column, which is expected.
@@ -134,8 +134,8 @@ const std::array<const char *, 13> MIGRATE_SQL = {
     "ALTER TABLE counter_closes ADD COLUMN cashier TEXT NOT NULL DEFAULT ''",
 };
 
-const char *const COUNTER_CLOSES_INDEX =
-    "CREATE UNIQUE INDEX IF NOT EXISTS ux_counter_closes_day_cashier ON counter_closes(biz_date, cashier)";
+const char *const COUNTER_CLOSES_INDEX
+    = "CREATE UNIQUE INDEX IF NOT EXISTS ux_counter_closes_day_cashier ON counter_closes(biz_date, cashier)";
 
 // SQLite's generic SQLITE_ERROR is how it refuses a statement (duplicate column and the
 // like). Busy, read-only, I/O, full-disk or corruption errors are not refusals of the
@@ -148,14 +148,15 @@ bool is_refused_statement(const SQLite::Exception &error)
 bool contains_unique(std::string sql)
 {
     std::transform(sql.begin(), sql.end(), sql.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+        [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     return sql.find("UNIQUE") != std::string::npos;
 }
 
 } // namespace
 
 LocalDB::LocalDB(const std::string &path, const Clock *clock)
-    : path_(path), clock_(clock ? clock : &system_clock())
+    : path_(path)
+    , clock_(clock ? clock : &system_clock())
 {
     const std::filesystem::path folder = std::filesystem::path(path).parent_path();
     if (!folder.empty())
@@ -197,7 +198,8 @@ void LocalDB::_migrate_counter_closes_per_cashier()
     // Statements are finished before the DROP below, which an open read would block.
     std::string definition;
     {
-        SQLite::Statement query(*conn_, "SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'counter_closes'");
+        SQLite::Statement query(
+            *conn_, "SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'counter_closes'");
         if (query.executeStep() && !query.getColumn(0).isNull())
             definition = query.getColumn(0).getString();
     }

@@ -9,8 +9,9 @@ namespace brewnest {
 void LocalDB::set_setting(const std::string &key, const std::string &value)
 {
     auto tx = write_transaction();
-    SQLite::Statement upsert(*conn_, "INSERT INTO settings (key, value) VALUES (?, ?) "
-                                     "ON CONFLICT(key) DO UPDATE SET value = excluded.value");
+    SQLite::Statement upsert(*conn_,
+        "INSERT INTO settings (key, value) VALUES (?, ?) "
+        "ON CONFLICT(key) DO UPDATE SET value = excluded.value");
     upsert.bind(1, key);
     upsert.bind(2, value);
     upsert.exec();

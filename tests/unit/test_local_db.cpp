@@ -34,9 +34,11 @@ std::string table_sql(SQLite::Database &conn, const std::string &name)
 // Every schema object and every row of every table, as one text.
 std::string snapshot(SQLite::Database &conn)
 {
-    std::string out = "schema_version=" + std::to_string(conn.execAndGet("PRAGMA schema_version").getInt()) + "\n";
+    std::string out
+        = "schema_version=" + std::to_string(conn.execAndGet("PRAGMA schema_version").getInt()) + "\n";
     std::vector<std::string> tables;
-    SQLite::Statement objects(conn, "SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY type, name");
+    SQLite::Statement objects(
+        conn, "SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY type, name");
     while (objects.executeStep()) {
         out += objects.getColumn(0).getString() + "|" + objects.getColumn(1).getString() + "|"
             + objects.getColumn(3).getString() + "\n";
@@ -48,7 +50,8 @@ std::string snapshot(SQLite::Database &conn)
         while (rows.executeStep()) {
             out += table + ":";
             for (int i = 0; i < rows.getColumnCount(); ++i)
-                out += (rows.getColumn(i).isNull() ? std::string("<null>") : rows.getColumn(i).getString()) + ",";
+                out += (rows.getColumn(i).isNull() ? std::string("<null>") : rows.getColumn(i).getString())
+                    + ",";
             out += "\n";
         }
     }
@@ -56,20 +59,21 @@ std::string snapshot(SQLite::Database &conn)
 }
 
 // Every table the schema defines (the nine of the data model).
-const std::vector<std::string> TABLES = {"bill_items",   "bills", "categories", "counter_closes", "day_expenses",
-                                         "items",        "settings", "sync_queue", "void_queue"};
+const std::vector<std::string> TABLES = { "bill_items", "bills", "categories", "counter_closes",
+    "day_expenses", "items", "settings", "sync_queue", "void_queue" };
 
-const std::vector<std::string> COUNTER_CLOSES_COLUMNS = {
-    "id",           "biz_date",       "cashier",      "petty_cash",    "sales_cash",    "sales_upi",
-    "sales_total",  "complimentary_value", "expenses_total", "counted_cash", "expected_cash", "shortage",
-    "eod_petty_cash", "owner_amount", "notes",        "cash_denoms",   "closed_at"};
+const std::vector<std::string> COUNTER_CLOSES_COLUMNS = { "id", "biz_date", "cashier", "petty_cash",
+    "sales_cash", "sales_upi", "sales_total", "complimentary_value", "expenses_total", "counted_cash",
+    "expected_cash", "shortage", "eod_petty_cash", "owner_amount", "notes", "cash_denoms", "closed_at" };
 
-void insert_close(SQLite::Database &conn, const std::string &id, const std::string &day, const std::string &cashier)
+void insert_close(
+    SQLite::Database &conn, const std::string &id, const std::string &day, const std::string &cashier)
 {
-    SQLite::Statement insert(conn, "INSERT INTO counter_closes (id, biz_date, cashier, petty_cash, sales_cash, "
-                                   "sales_upi, sales_total, expenses_total, counted_cash, expected_cash, shortage, "
-                                   "eod_petty_cash, owner_amount, closed_at) "
-                                   "VALUES (?, ?, ?, '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', 'now')");
+    SQLite::Statement insert(conn,
+        "INSERT INTO counter_closes (id, biz_date, cashier, petty_cash, sales_cash, "
+        "sales_upi, sales_total, expenses_total, counted_cash, expected_cash, shortage, "
+        "eod_petty_cash, owner_amount, closed_at) "
+        "VALUES (?, ?, ?, '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', 'now')");
     insert.bind(1, id);
     insert.bind(2, day);
     insert.bind(3, cashier);
@@ -93,8 +97,8 @@ TEST(LocalDbOpen, NewFileGetsTheTenTablesAndTheIndexInNewFolders)
     EXPECT_NE(table_sql(db.conn(), "ux_counter_closes_day_cashier"), "");
     EXPECT_EQ(column_names(db.conn(), "counter_closes"), COUNTER_CLOSES_COLUMNS);
     EXPECT_EQ(column_names(db.conn(), "items"),
-              (std::vector<std::string>{"id", "category_id", "name", "price", "item_code", "is_active", "image_path",
-                                        "shortcut_key", "gst_rate"}));
+        (std::vector<std::string> { "id", "category_id", "name", "price", "item_code", "is_active",
+            "image_path", "shortcut_key", "gst_rate" }));
     EXPECT_EQ(db.conn().execAndGet("PRAGMA foreign_keys").getInt(), 0);
     EXPECT_EQ(db.conn().execAndGet("PRAGMA busy_timeout").getInt(), 5000);
 }
@@ -121,18 +125,21 @@ TEST(LocalDbOpen, OldItemsTableGainsTheMissingColumnsWithNulls)
     const std::string path = dir.file("old.db");
     {
         SQLite::Database old(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-        old.exec("CREATE TABLE items (id TEXT PRIMARY KEY, category_id TEXT, name TEXT NOT NULL, "
-                 "price TEXT NOT NULL, item_code TEXT, is_active INTEGER NOT NULL DEFAULT 1, image_path TEXT)");
+        old.exec(
+            "CREATE TABLE items (id TEXT PRIMARY KEY, category_id TEXT, name TEXT NOT NULL, "
+            "price TEXT NOT NULL, item_code TEXT, is_active INTEGER NOT NULL DEFAULT 1, image_path TEXT)");
         old.exec("INSERT INTO items (id, name, price, item_code) VALUES ('i1', 'SMALL TEA', '12', '1'), "
                  "('i2', 'LASSI', '20', NULL)");
-        old.exec("CREATE TABLE bills (id TEXT PRIMARY KEY, local_id TEXT UNIQUE NOT NULL, bill_number TEXT NOT NULL, "
+        old.exec("CREATE TABLE bills (id TEXT PRIMARY KEY, local_id TEXT UNIQUE NOT NULL, bill_number TEXT "
+                 "NOT NULL, "
                  "total TEXT NOT NULL, discount TEXT NOT NULL DEFAULT '0', tax TEXT NOT NULL DEFAULT '0', "
                  "payment_mode TEXT NOT NULL, created_at TEXT NOT NULL, synced INTEGER NOT NULL DEFAULT 0)");
         old.exec("INSERT INTO bills (id, local_id, bill_number, total, payment_mode, created_at) "
                  "VALUES ('b1', 'l1', 'T-0001', '24.00', 'cash', '2024-05-01T10:00:00+00:00')");
     }
     LocalDB db(path);
-    SQLite::Statement items(db.conn(), "SELECT id, name, item_code, shortcut_key, gst_rate FROM items ORDER BY id");
+    SQLite::Statement items(
+        db.conn(), "SELECT id, name, item_code, shortcut_key, gst_rate FROM items ORDER BY id");
     ASSERT_TRUE(items.executeStep());
     EXPECT_EQ(items.getColumn("item_code").getString(), "1");
     EXPECT_TRUE(items.getColumn("shortcut_key").isNull());
@@ -157,16 +164,18 @@ TEST(LocalDbOpen, OneClosePerDayTableIsRebuiltPerCashier)
     {
         SQLite::Database old(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
         // The oldest form: no cashier, no cash_denoms, and a column that has since gone.
-        old.exec("CREATE TABLE counter_closes (id TEXT PRIMARY KEY, biz_date TEXT NOT NULL UNIQUE, "
-                 "petty_cash TEXT NOT NULL, sales_cash TEXT NOT NULL, sales_upi TEXT NOT NULL, "
-                 "sales_total TEXT NOT NULL, complimentary_value TEXT NOT NULL DEFAULT '0', "
-                 "expenses_total TEXT NOT NULL, counted_cash TEXT NOT NULL, expected_cash TEXT NOT NULL, "
-                 "shortage TEXT NOT NULL, eod_petty_cash TEXT NOT NULL, owner_amount TEXT NOT NULL, notes TEXT, "
-                 "closed_at TEXT NOT NULL, printed INTEGER)");
-        old.exec("INSERT INTO counter_closes VALUES ('c1', '2024-05-01', '100', '240.50', '60', '300.50', '12', "
-                 "'20', '320.50', '320.50', '0', '100', '220.50', 'busy day', '2024-05-01T16:00:00+00:00', 1), "
-                 "('c2', '2024-05-02', '100', '10', '0', '10', '0', '0', '110', '110', '0', '100', '10', NULL, "
-                 "'2024-05-02T16:00:00+00:00', 0)");
+        old.exec(
+            "CREATE TABLE counter_closes (id TEXT PRIMARY KEY, biz_date TEXT NOT NULL UNIQUE, "
+            "petty_cash TEXT NOT NULL, sales_cash TEXT NOT NULL, sales_upi TEXT NOT NULL, "
+            "sales_total TEXT NOT NULL, complimentary_value TEXT NOT NULL DEFAULT '0', "
+            "expenses_total TEXT NOT NULL, counted_cash TEXT NOT NULL, expected_cash TEXT NOT NULL, "
+            "shortage TEXT NOT NULL, eod_petty_cash TEXT NOT NULL, owner_amount TEXT NOT NULL, notes TEXT, "
+            "closed_at TEXT NOT NULL, printed INTEGER)");
+        old.exec(
+            "INSERT INTO counter_closes VALUES ('c1', '2024-05-01', '100', '240.50', '60', '300.50', '12', "
+            "'20', '320.50', '320.50', '0', '100', '220.50', 'busy day', '2024-05-01T16:00:00+00:00', 1), "
+            "('c2', '2024-05-02', '100', '10', '0', '10', '0', '0', '110', '110', '0', '100', '10', NULL, "
+            "'2024-05-02T16:00:00+00:00', 0)");
     }
     LocalDB db(path);
     EXPECT_EQ(column_names(db.conn(), "counter_closes"), COUNTER_CLOSES_COLUMNS);
@@ -203,11 +212,12 @@ TEST(LocalDbOpen, FailedRebuildLeavesTheOldFileAsItWas)
                  "sales_total TEXT NOT NULL, expenses_total TEXT NOT NULL, counted_cash TEXT NOT NULL, "
                  "expected_cash TEXT NOT NULL, shortage TEXT NOT NULL, eod_petty_cash TEXT NOT NULL, "
                  "closed_at TEXT NOT NULL)");
-        old.exec("INSERT INTO counter_closes VALUES ('c1', '2024-05-01', '0', '0', '0', '0', '0', '0', '0', '0', "
-                 "'0', 'then')");
+        old.exec(
+            "INSERT INTO counter_closes VALUES ('c1', '2024-05-01', '0', '0', '0', '0', '0', '0', '0', '0', "
+            "'0', 'then')");
         before = snapshot(old);
     }
-    EXPECT_THROW(LocalDB{path}, SQLite::Exception);
+    EXPECT_THROW(LocalDB { path }, SQLite::Exception);
     SQLite::Database after(path, SQLite::OPEN_READONLY);
     EXPECT_EQ(snapshot(after), before);
 }
@@ -219,10 +229,12 @@ TEST(LocalDbOpen, UnusableFilesFailTheConstructor)
         std::ofstream garbage(dir.file("not-a-db.db"), std::ios::binary);
         garbage << std::string(4096, 'x');
     }
-    EXPECT_THROW(LocalDB{dir.file("not-a-db.db")}, SQLite::Exception);
+    EXPECT_THROW(LocalDB { dir.file("not-a-db.db") }, SQLite::Exception);
 
-    { std::ofstream blocker(dir.file("file")); }
-    EXPECT_ANY_THROW(LocalDB{dir.file("file/sub/brewnest.db")});
+    {
+        std::ofstream blocker(dir.file("file"));
+    }
+    EXPECT_ANY_THROW(LocalDB { dir.file("file/sub/brewnest.db") });
 }
 
 TEST(LocalDbSettings, StoredTextIsReturnedElseTheDefault)
