@@ -1,0 +1,375 @@
+#include "core/decimal.h"
+
+#include "core/errors.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <stdexcept>
+#include <system_error>
+
+namespace brewnest {
+
+namespace {
+
+using Coefficient = Decimal::Coefficient;
+
+// Exponents beyond this are refused on parse: arithmetic on them would leave every
+// useful range long before, and it keeps exponent sums far from int overflow.
+constexpr long long MAX_ABS_EXPONENT = 999999999LL / 4;
+
+Coefficient pow10(int n)
+{
+    Coefficient result = 1;
+    Coefficient base = 10;
+    while (n > 0) {
+        if (n & 1)
+            result *= base;
+        base *= base;
+        n >>= 1;
+    }
+    return result;
+}
+
+Coefficient abs_of(const Coefficient &value)
+{
+    return value < 0 ? Coefficient(-value) : value;
+}
+
+int digit_count(const Coefficient &value)
+{
+    if (value == 0)
+        return 1;
+    return static_cast<int>(abs_of(value).str().size());
+}
+
+// Divides by 10^drop, rounding half to even; the sign is kept.
+Coefficient shift_right_half_even(const Coefficient &value, int drop)
+{
+    if (drop <= 0)
+        return value;
+    const Coefficient divisor = pow10(drop);
+    const Coefficient magnitude = abs_of(value);
+    Coefficient quotient = magnitude / divisor;
+    const Coefficient twice_rest = (magnitude % divisor) * 2;
+    if (twice_rest > divisor || (twice_rest == divisor && (quotient & 1) != 0))
+        ++quotient;
+    return value < 0 ? Coefficient(-quotient) : quotient;
+}
+
+// Rounds to PRECISION significant digits, half to even.
+Decimal fit_precision(Coefficient coefficient, int exponent)
+{
+    const int excess = digit_count(coefficient) - Decimal::PRECISION;
+    if (excess > 0) {
+        coefficient = shift_right_half_even(coefficient, excess);
+        exponent += excess;
+        // 9.99..9 can round up to one digit more than the precision.
+        if (digit_count(coefficient) > Decimal::PRECISION) {
+            coefficient /= 10;
+            ++exponent;
+        }
+    }
+    return Decimal(std::move(coefficient), exponent);
+}
+
+bool is_blank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+bool is_digit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+std::string plain_text(const Coefficient &coefficient, int exponent)
+{
+    std::string digits = abs_of(coefficient).str();
+    std::string text = coefficient < 0 ? "-" : "";
+    if (exponent >= 0) {
+        text += digits;
+        if (coefficient != 0)
+            text.append(static_cast<std::size_t>(exponent), '0');
+        return text;
+    }
+    const auto places = static_cast<std::size_t>(-exponent);
+    if (digits.size() <= places)
+        digits.insert(0, places - digits.size() + 1, '0');
+    text += digits.substr(0, digits.size() - places);
+    text += '.';
+    text += digits.substr(digits.size() - places);
+    return text;
+}
+
+} // namespace
+
+Decimal::Decimal()
+    : coefficient_(0)
+{
+}
+
+Decimal::Decimal(long long value)
+    : coefficient_(value)
+{
+}
+
+Decimal::Decimal(Coefficient coefficient, int exponent)
+    : coefficient_(std::move(coefficient))
+    , exponent_(exponent)
+{
+}
+
+bool Decimal::try_parse(std::string_view text, Decimal &out)
+{
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    while (begin < end && is_blank(text[begin]))
+        ++begin;
+    while (end > begin && is_blank(text[end - 1]))
+        --end;
+    std::string_view body = text.substr(begin, end - begin);
+
+    bool negative = false;
+    if (!body.empty() && (body[0] == '+' || body[0] == '-')) {
+        negative = body[0] == '-';
+        body.remove_prefix(1);
+    }
+
+    std::string digits;
+    int fraction_digits = 0;
+    std::size_t i = 0;
+    while (i < body.size() && is_digit(body[i]))
+        digits += body[i++];
+    if (i < body.size() && body[i] == '.') {
+        ++i;
+        while (i < body.size() && is_digit(body[i])) {
+            digits += body[i++];
+            ++fraction_digits;
+        }
+    }
+    if (digits.empty())
+        return false; // also "Infinity", "NaN" and their kin: not finite
+
+    long long exponent = 0;
+    if (i < body.size() && (body[i] == 'e' || body[i] == 'E')) {
+        ++i;
+        bool exponent_negative = false;
+        if (i < body.size() && (body[i] == '+' || body[i] == '-')) {
+            exponent_negative = body[i] == '-';
+            ++i;
+        }
+        const std::size_t first = i;
+        while (i < body.size() && is_digit(body[i])) {
+            if (exponent <= MAX_ABS_EXPONENT)
+                exponent = exponent * 10 + (body[i] - '0');
+            ++i;
+        }
+        if (i == first)
+            return false;
+        if (exponent_negative)
+            exponent = -exponent;
+    }
+    if (i != body.size())
+        return false;
+
+    exponent -= fraction_digits;
+    if (exponent > MAX_ABS_EXPONENT || exponent < -MAX_ABS_EXPONENT)
+        return false;
+
+    // Leading zeros would make the string constructor read octal.
+    const std::size_t significant = std::min(digits.find_first_not_of('0'), digits.size() - 1);
+    Coefficient coefficient(digits.substr(significant));
+    if (negative)
+        coefficient = -coefficient;
+    out = Decimal(std::move(coefficient), static_cast<int>(exponent));
+    return true;
+}
+
+Decimal Decimal::parse(std::string_view text)
+{
+    Decimal value;
+    if (!try_parse(text, value))
+        throw UserError("Not a decimal number: " + std::string(text));
+    return value;
+}
+
+Decimal Decimal::from_double(double value)
+{
+    if (!std::isfinite(value))
+        throw UserError("Not a finite number");
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    if (result.ec != std::errc())
+        throw UserError("Not a finite number");
+    return parse(std::string_view(buffer, static_cast<std::size_t>(result.ptr - buffer)));
+}
+
+Decimal Decimal::operator+(const Decimal &other) const
+{
+    const int exponent = std::min(exponent_, other.exponent_);
+    const Coefficient sum
+        = coefficient_ * pow10(exponent_ - exponent) + other.coefficient_ * pow10(other.exponent_ - exponent);
+    return fit_precision(sum, exponent);
+}
+
+Decimal Decimal::operator-(const Decimal &other) const
+{
+    return *this + (-other);
+}
+
+Decimal Decimal::operator*(const Decimal &other) const
+{
+    return fit_precision(coefficient_ * other.coefficient_, exponent_ + other.exponent_);
+}
+
+Decimal Decimal::operator/(const Decimal &other) const
+{
+    if (other.coefficient_ == 0)
+        throw std::domain_error("division by zero");
+    const int ideal = exponent_ - other.exponent_;
+    if (coefficient_ == 0)
+        return Decimal(0, ideal);
+
+    // One guard digit past the precision plus a sticky digit, then one correct rounding.
+    const int shift = digit_count(other.coefficient_) - digit_count(coefficient_) + PRECISION + 1;
+    const Coefficient dividend = abs_of(coefficient_);
+    const Coefficient divisor = abs_of(other.coefficient_);
+    Coefficient quotient;
+    Coefficient remainder;
+    if (shift >= 0) {
+        const Coefficient scaled = dividend * pow10(shift);
+        quotient = scaled / divisor;
+        remainder = scaled % divisor;
+    } else {
+        const Coefficient scaled = divisor * pow10(-shift);
+        quotient = dividend / scaled;
+        remainder = dividend % scaled;
+    }
+    int exponent = ideal - shift;
+    if (remainder != 0) {
+        if (quotient % 5 == 0)
+            ++quotient;
+    } else {
+        while (exponent < ideal && quotient % 10 == 0) {
+            quotient /= 10;
+            ++exponent;
+        }
+    }
+    if ((coefficient_ < 0) != (other.coefficient_ < 0))
+        quotient = -quotient;
+    return fit_precision(quotient, exponent);
+}
+
+Decimal Decimal::operator-() const
+{
+    return Decimal(-coefficient_, exponent_);
+}
+
+Decimal &Decimal::operator+=(const Decimal &other)
+{
+    return *this = *this + other;
+}
+
+Decimal &Decimal::operator-=(const Decimal &other)
+{
+    return *this = *this - other;
+}
+
+namespace {
+
+int compare(const Decimal &a, const Decimal &b)
+{
+    const int exponent = std::min(a.exponent(), b.exponent());
+    const Coefficient left = a.coefficient() * pow10(a.exponent() - exponent);
+    const Coefficient right = b.coefficient() * pow10(b.exponent() - exponent);
+    return left < right ? -1 : (left > right ? 1 : 0);
+}
+
+} // namespace
+
+bool Decimal::operator==(const Decimal &other) const
+{
+    return compare(*this, other) == 0;
+}
+bool Decimal::operator!=(const Decimal &other) const
+{
+    return compare(*this, other) != 0;
+}
+bool Decimal::operator<(const Decimal &other) const
+{
+    return compare(*this, other) < 0;
+}
+bool Decimal::operator<=(const Decimal &other) const
+{
+    return compare(*this, other) <= 0;
+}
+bool Decimal::operator>(const Decimal &other) const
+{
+    return compare(*this, other) > 0;
+}
+bool Decimal::operator>=(const Decimal &other) const
+{
+    return compare(*this, other) >= 0;
+}
+
+Decimal Decimal::quantize(int places) const
+{
+    const int target = -places;
+    if (exponent_ >= target)
+        return Decimal(coefficient_ * pow10(exponent_ - target), target);
+    return Decimal(shift_right_half_even(coefficient_, target - exponent_), target);
+}
+
+bool Decimal::is_zero() const
+{
+    return coefficient_ == 0;
+}
+
+bool Decimal::is_negative() const
+{
+    return coefficient_ < 0;
+}
+
+bool Decimal::is_integer() const
+{
+    if (exponent_ >= 0 || coefficient_ == 0)
+        return true;
+    return coefficient_ % pow10(-exponent_) == 0;
+}
+
+long long Decimal::to_integer() const
+{
+    Coefficient whole = exponent_ >= 0 ? Coefficient(coefficient_ * pow10(exponent_))
+                                       : Coefficient(coefficient_ / pow10(-exponent_));
+    return whole.convert_to<long long>();
+}
+
+std::string Decimal::to_string() const
+{
+    const std::string digits = abs_of(coefficient_).str();
+    const int left_digits = exponent_ + static_cast<int>(digits.size());
+    if (exponent_ <= 0 && left_digits > -6)
+        return plain_text(coefficient_, exponent_);
+
+    std::string text = coefficient_ < 0 ? "-" : "";
+    text += digits.substr(0, 1);
+    if (digits.size() > 1) {
+        text += '.';
+        text += digits.substr(1);
+    }
+    const int shown = left_digits - 1;
+    text += 'E';
+    text += shown >= 0 ? "+" : "-";
+    text += std::to_string(std::abs(shown));
+    return text;
+}
+
+std::string Decimal::to_fixed(int places) const
+{
+    const Decimal rounded = quantize(places);
+    return plain_text(rounded.coefficient_, rounded.exponent_);
+}
+
+} // namespace brewnest
