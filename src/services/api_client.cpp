@@ -57,7 +57,7 @@ std::string detail_text(const Json &object)
     const auto found = object.find("detail");
     if (found == object.end() || found->is_null())
         return {};
-    return found->is_string() ? found->get<std::string>() : found->dump();
+    return found->is_string() ? found->get<std::string>() : to_json_text(*found);
 }
 
 bool is_blank(const std::string &text) { return trim(text).empty(); }
@@ -162,13 +162,15 @@ Json ApiClient::cashier_login(const std::string &shop_id, const std::string &use
         }
         throw ApiError(FAILED, response.status);
     }
-    Json data = decode(response);
     // Without a token there is no session to keep, whatever else the answer says.
-    const auto access = data.is_object() ? data.find("access_token") : data.end();
-    if (access == data.end() || !access->is_string() || access->get<std::string>().empty())
+    std::optional<Json> data = try_decode(response.body);
+    if (!data || !data->is_object())
+        throw ApiError(FAILED, response.status);
+    const auto access = data->find("access_token");
+    if (access == data->end() || !access->is_string() || access->get<std::string>().empty())
         throw ApiError(FAILED, response.status);
     set_token(access->get<std::string>());
-    return data;
+    return std::move(*data);
 }
 
 Json ApiClient::create_branch(const std::string &shop_name) const
