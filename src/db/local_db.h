@@ -36,6 +36,13 @@ public:
     std::optional<std::string> get_setting(const std::string &key) const;
     std::string get_setting(const std::string &key, const std::string &fallback) const;
 
+    // ---- session token (the desktop's credential store; needs a running Qt application) ----
+    // The stored token, or none; carries a clear-text token of an older file over once.
+    std::optional<std::string> load_session_token();
+    // Kept for this process only when the credential store cannot be reached; never in clear.
+    void save_session_token(const std::string &token);
+    void clear_session_token();
+
 private:
     void _migrate_counter_closes_per_cashier();
 
