@@ -15,9 +15,9 @@ namespace {
 
 using Coefficient = Decimal::Coefficient;
 
-// Exponents beyond this are refused on parse: arithmetic on them would leave every
-// useful range long before, and it keeps exponent sums far from int overflow.
-constexpr long long MAX_ABS_EXPONENT = 999999999LL / 4;
+// Exponents outside the usual context range (Emax 999999) are refused on parse, so no
+// operation ever scales by an absurd power of ten.
+constexpr long long MAX_ABS_EXPONENT = 999999;
 
 Coefficient pow10(int n)
 {
@@ -199,11 +199,18 @@ Decimal Decimal::from_double(double value)
 {
     if (!std::isfinite(value))
         throw UserError("Not a finite number");
+    // The shortest digits that read back as `value`, in the notation of the usual float
+    // text: plain with at least one decimal for 1e-4 <= |value| < 1e16 (12.0), else scientific.
     char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
     if (result.ec != std::errc())
         throw UserError("Not a finite number");
-    return parse(std::string_view(buffer, static_cast<std::size_t>(result.ptr - buffer)));
+    const std::string_view text(buffer, static_cast<std::size_t>(result.ptr - buffer));
+    const Decimal shortest = parse(text);
+    const int leading_exponent = shortest.exponent_ + digit_count(shortest.coefficient_) - 1;
+    if (leading_exponent >= -4 && leading_exponent < 16 && shortest.exponent_ >= 0)
+        return Decimal(shortest.coefficient_ * pow10(shortest.exponent_ + 1), -1);
+    return shortest;
 }
 
 Decimal Decimal::operator+(const Decimal &other) const
@@ -317,9 +324,21 @@ bool Decimal::operator>=(const Decimal &other) const
 Decimal Decimal::quantize(int places) const
 {
     const int target = -places;
-    if (exponent_ >= target)
-        return Decimal(coefficient_ * pow10(exponent_ - target), target);
-    return Decimal(shift_right_half_even(coefficient_, target - exponent_), target);
+    if (coefficient_ == 0)
+        return Decimal(0, target);
+    // Measured before scaling up, so a large exponent never builds a huge coefficient.
+    bool fits = exponent_ <= target || digit_count(coefficient_) + (exponent_ - target) <= PRECISION;
+    Decimal result;
+    if (fits) {
+        result = exponent_ >= target
+            ? Decimal(coefficient_ * pow10(exponent_ - target), target)
+            : Decimal(shift_right_half_even(coefficient_, target - exponent_), target);
+        fits = digit_count(result.coefficient_) <= PRECISION;
+    }
+    if (!fits)
+        throw std::overflow_error(
+            "decimal does not fit in 28 digits at " + std::to_string(places) + " places");
+    return result;
 }
 
 bool Decimal::is_zero() const

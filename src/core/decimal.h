@@ -24,7 +24,8 @@ public:
     // Same, without throwing: returns false when the text is not a finite decimal number.
     static bool try_parse(std::string_view text, Decimal &out);
 
-    // Exact conversion of a double through its shortest round-trip text (22.5 -> "22.5").
+    // Exact conversion of a double through its shortest round-trip text, written as a float
+    // prints (22.5 -> "22.5", 12.0 -> "12.0", 1e16 -> "1E+16"). Throws UserError for inf/NaN.
     static Decimal from_double(double value);
 
     Decimal operator+(const Decimal &other) const;
@@ -43,11 +44,12 @@ public:
     bool operator>=(const Decimal &other) const;
 
     // Rounds to `places` decimal places, half to even (quantize(2): 0.125 -> 0.12, 2 -> 2.00).
+    // Throws std::overflow_error when the result needs more than PRECISION digits.
     Decimal quantize(int places = 2) const;
 
     bool is_zero() const;
     bool is_negative() const; // strictly below zero
-    bool is_integer() const;  // no non-zero digits after the point
+    bool is_integer() const; // no non-zero digits after the point
     long long to_integer() const; // truncates toward zero
 
     const Coefficient &coefficient() const { return coefficient_; }
@@ -55,7 +57,7 @@ public:
 
     // Text in plain notation while exponent <= 0 and adjusted exponent >= -6, else scientific.
     std::string to_string() const;
-    // Plain text with exactly `places` decimals, rounded half to even ("44.00").
+    // Plain text with exactly `places` decimals, rounded half to even ("44.00"); throws as quantize.
     std::string to_fixed(int places = 2) const;
 
 private:

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -70,7 +72,15 @@ TEST(Decimal, FromDoubleUsesTheShortestText)
 {
     EXPECT_EQ(Decimal::from_double(22.5).to_string(), "22.5");
     EXPECT_EQ(Decimal::from_double(0.1).to_string(), "0.1");
-    EXPECT_EQ(Decimal::from_double(12.0).to_string(), "12");
+    EXPECT_EQ(Decimal::from_double(12.0).to_string(), "12.0");
+    EXPECT_EQ(Decimal::from_double(100.0).to_string(), "100.0");
+    EXPECT_EQ(Decimal::from_double(0.0).to_string(), "0.0");
+    EXPECT_EQ(Decimal::from_double(0.0001).to_string(), "0.0001");
+    EXPECT_EQ(Decimal::from_double(0.00001).to_string(), "0.00001");
+    EXPECT_EQ(Decimal::from_double(1e16).to_string(), "1E+16");
+    EXPECT_EQ(Decimal::from_double(1234567890123456.0).to_string(), "1234567890123456.0");
+    EXPECT_THROW(Decimal::from_double(std::numeric_limits<double>::infinity()), brewnest::UserError);
+    EXPECT_THROW(Decimal::from_double(std::nan("")), brewnest::UserError);
     EXPECT_EQ(Decimal::from_double(-3.25).to_string(), "-3.25");
 }
 
@@ -147,6 +157,12 @@ TEST(Decimal, QuantizeRoundsHalfToEven)
     }
     EXPECT_EQ(d("2.5").quantize(0).to_string(), "2");
     EXPECT_EQ(d("0.0000001").to_fixed(2), "0.00");
+    // 27 digits before the point leave no room for two decimals in 28 digits.
+    EXPECT_EQ(d("99999999999999999999999999.99").quantize(2).to_string(), "99999999999999999999999999.99");
+    EXPECT_THROW(d("999999999999999999999999999").quantize(2), std::overflow_error);
+    EXPECT_THROW(d("1E+30").to_fixed(2), std::overflow_error);
+    EXPECT_THROW(d("1E+999999").quantize(2), std::overflow_error);
+    EXPECT_EQ(d("0E+50").quantize(2).to_string(), "0.00");
 }
 
 struct GstCase {
