@@ -3,12 +3,24 @@
 // store operation (schema and settings here; menu, bills, corrections, day accounting and
 // the session token in their own source files).
 
+#include "core/decimal.h"
+#include "db/bill_records.h"
+#include "db/cart.h"
+#include "db/day_records.h"
+#include "db/menu_records.h"
+
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Transaction.h>
 
+#include <QDateTime>
+#include <nlohmann/json.hpp>
+
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace brewnest {
 
@@ -43,8 +55,96 @@ public:
     void save_session_token(const std::string &token);
     void clear_session_token();
 
+    // ---- menu catalogue (menu_store.cpp) ----
+    // Replaces the whole menu with the service's `categories` list, keeping favourite keys
+    // and GST rates by item id; all or nothing.
+    void upsert_menu(const nlohmann::ordered_json &categories);
+    // item_images/<id>.jpg beside the database file; creates the folder.
+    std::string item_image_path(const std::string &item_id);
+    void set_item_image_path(const std::string &item_id, const std::optional<std::string> &path);
+    std::vector<CategoryRow> list_categories() const;
+    // Active items of the category (all categories when none or empty), by name.
+    std::vector<ItemRow> list_items(const std::optional<std::string> &category_id = std::nullopt) const;
+    static bool is_favourite_key(const std::optional<std::string> &key);
+    std::vector<ItemRow> list_favourite_items() const;
+    std::set<std::string> used_shortcut_keys() const;
+    std::optional<std::string> next_free_shortcut_key(
+        const std::optional<std::string> &exclude_item_id = std::nullopt) const;
+    std::optional<ItemRow> item_by_shortcut(const std::string &key) const;
+    // Refuses a key held by another item: "Favourite key {key} is already in use".
+    void set_shortcut_key(const std::string &item_id, const std::optional<std::string> &key);
+    std::string add_local_item(const std::string &name, const Decimal &price,
+        const std::string &category_name = "Tea", const std::optional<Decimal> &gst_rate = std::nullopt);
+    // Also brings a deleted item back; a rate of none leaves the item's rate as it is.
+    void update_item(const std::string &item_id, const std::string &name, const Decimal &price,
+        const std::string &category_name, const std::optional<Decimal> &gst_rate = std::nullopt);
+    void set_item_gst_rate(const std::string &item_id, const std::optional<Decimal> &gst_rate);
+    void delete_item(const std::string &item_id);
+    std::optional<ItemRow> get_item(const std::string &item_id) const;
+    std::optional<ItemRow> find_item_by_name(const std::string &name) const;
+    std::optional<std::string> category_name(const std::optional<std::string> &category_id) const;
+    void seed_demo_menu_if_empty();
+
+    // ---- bill ledger and sync queue (bills.cpp) ----
+    std::string next_bill_number() const;
+    // Writes the bill, its lines and its queued upload in one transaction; returns the payload.
+    nlohmann::ordered_json save_bill(const Cart &cart, const std::string &payment_mode,
+        const std::optional<QDateTime> &created_at = std::nullopt, const std::optional<Decimal> &tax = std::nullopt,
+        const std::string &cashier = {});
+    // Newest first, among the newest max(3 x limit, 80) bills; empty filters filter nothing.
+    std::vector<RecentBill> list_recent_bills(
+        int limit = 40, const std::string &biz_date = {}, const std::string &cashier = {}) const;
+    std::vector<BillLine> get_bill_lines(const std::string &bill_id) const;
+    std::vector<QueueRow> pending_sync() const;
+    // Removes the queued upload only while its created_at is still `queued_at`.
+    void mark_synced(const std::string &local_id, const std::string &queued_at);
+    std::vector<QueueRow> pending_voids() const;
+    void mark_void_synced(const std::string &local_id);
+    // Today's business date by this store's clock, or that of `when`.
+    std::string _biz_date_key() const;
+    static std::string _biz_date_key(const QDateTime &when);
+    static std::string _bill_cashier(const BillRow &bill);
+    static bool _is_voided(const BillRow &bill);
+
+    // ---- bill corrections and voids (corrections.cpp) ----
+    // `line_qtys` maps bill_items.id to the new quantity; 0 removes the line.
+    BillCorrection update_bill_quantities(const std::string &local_id,
+        const std::map<std::string, long long> &line_qtys, bool is_owner,
+        const std::optional<Decimal> &tax = std::nullopt);
+    nlohmann::ordered_json void_bill(
+        const std::string &local_id, const std::string &reason, const std::string &voided_by, bool is_owner);
+    std::vector<VoidRecord> day_voids(const std::string &biz_date = {}) const;
+
+    // ---- day accounting and counter closes (day_accounting.cpp) ----
+    // An empty business date means today; an empty cashier filters nothing.
+    DayTotals day_payment_totals(const std::string &biz_date = {}, const std::string &cashier = {}) const;
+    std::vector<ItemSalesRow> day_item_report(const std::string &biz_date = {}) const;
+    std::vector<ExpenseRow> list_expenses(const std::string &biz_date = {}, const std::string &cashier = {}) const;
+    std::string add_expense(const std::string &particular, const Decimal &amount, const std::string &biz_date = {},
+        const std::string &cashier = {});
+    void delete_expense(const std::string &expense_id);
+    Decimal expenses_total(const std::string &biz_date = {}, const std::string &cashier = {}) const;
+    // One close per business date and trimmed cashier; a later save replaces the figures.
+    void save_counter_close(const CounterClose &close);
+    // Without a cashier: the earliest close of the date of any cashier.
+    std::optional<CounterCloseRow> get_counter_close(
+        const std::string &biz_date = {}, const std::string &cashier = {}) const;
+    std::vector<CounterCloseRow> list_counter_closes(const std::string &biz_date = {}) const;
+    OwnerDayReport owner_day_report(const std::string &biz_date = {}) const;
+
 private:
     void _migrate_counter_closes_per_cashier();
+
+    // menu
+    std::string _ensure_category(const std::string &name);
+    // bills
+    std::optional<BillRow> _bill_by_local_id(const std::string &local_id) const;
+    std::vector<BillRow> _bills_of_day(const std::string &biz_date) const;
+    std::string _day_or_today(const std::string &biz_date) const;
+    // corrections
+    void _check_bill_change(const BillRow &bill, bool is_owner, const char *other_day_refusal,
+        const char *closed_refusal) const;
+    void _queue_upload(const char *queue_table, const std::string &local_id, const std::string &payload_text);
 
     std::string path_;
     const Clock *clock_;

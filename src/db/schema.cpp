@@ -137,6 +137,13 @@ const std::array<const char *, 13> MIGRATE_SQL = {
 const char *const COUNTER_CLOSES_INDEX
     = "CREATE UNIQUE INDEX IF NOT EXISTS ux_counter_closes_day_cashier ON counter_closes(biz_date, cashier)";
 
+// Day figures and recent bills read a created_at window of bills and then their lines;
+// without these a year of bills is scanned for every day figure.
+const char *const LEDGER_INDEXES = R"(
+CREATE INDEX IF NOT EXISTS ix_bills_created_at ON bills(created_at);
+CREATE INDEX IF NOT EXISTS ix_bill_items_bill_id ON bill_items(bill_id);
+)";
+
 // SQLite's generic SQLITE_ERROR is how it refuses a statement (duplicate column and the
 // like). Busy, read-only, I/O, full-disk or corruption errors are not refusals of the
 // statement and must fail the opening rather than leave the schema silently behind.
@@ -180,6 +187,7 @@ LocalDB::LocalDB(const std::string &path, const Clock *clock)
     }
     _migrate_counter_closes_per_cashier();
     conn_->exec(COUNTER_CLOSES_INDEX);
+    conn_->exec(LEDGER_INDEXES);
     tx.commit();
 }
 

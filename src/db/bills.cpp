@@ -1,0 +1,281 @@
+// Bill ledger: bill numbers, saving a sale with its queued upload, recent bills, the queues.
+
+#include "db/local_db.h"
+
+#include "core/clock.h"
+#include "core/ids.h"
+#include "core/instant.h"
+#include "core/json_text.h"
+#include "core/utf8_text.h"
+#include "db/sql_columns.h"
+
+#include <SQLiteCpp/Statement.h>
+
+#include <QDate>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace brewnest {
+
+namespace {
+
+BillRow read_bill(const SQLite::Statement &stmt)
+{
+    BillRow row;
+    row.id = stmt.getColumn("id").getString();
+    row.local_id = stmt.getColumn("local_id").getString();
+    row.bill_number = stmt.getColumn("bill_number").getString();
+    row.total = stmt.getColumn("total").getString();
+    row.discount = stmt.getColumn("discount").getString();
+    row.tax = stmt.getColumn("tax").getString();
+    row.payment_mode = optional_text(stmt.getColumn("payment_mode"));
+    row.created_at = stmt.getColumn("created_at").getString();
+    row.synced = stmt.getColumn("synced").getInt64();
+    row.status = optional_text(stmt.getColumn("status"));
+    row.voided_at = optional_text(stmt.getColumn("voided_at"));
+    row.void_reason = optional_text(stmt.getColumn("void_reason"));
+    row.voided_by = optional_text(stmt.getColumn("voided_by"));
+    row.voided_by_role = optional_text(stmt.getColumn("voided_by_role"));
+    row.created_by = optional_text(stmt.getColumn("created_by"));
+    return row;
+}
+
+std::vector<QueueRow> read_queue(SQLite::Database &conn, const char *sql)
+{
+    SQLite::Statement stmt(conn, sql);
+    std::vector<QueueRow> rows;
+    while (stmt.executeStep()) {
+        rows.push_back({ stmt.getColumn("id").getString(), stmt.getColumn("bill_local_id").getString(),
+            stmt.getColumn("payload").getString(), stmt.getColumn("created_at").getString(),
+            stmt.getColumn("attempts").getInt64() });
+    }
+    return rows;
+}
+
+std::string iso_date(const QDate &date)
+{
+    return date.toString(QStringLiteral("yyyy-MM-dd")).toStdString();
+}
+
+} // namespace
+
+std::string LocalDB::_biz_date_key() const
+{
+    return biz_date_key(clock_->now_utc());
+}
+
+std::string LocalDB::_biz_date_key(const QDateTime &when)
+{
+    return biz_date_key(when);
+}
+
+std::string LocalDB::_bill_cashier(const BillRow &bill)
+{
+    return bill.created_by ? trim(*bill.created_by) : std::string();
+}
+
+bool LocalDB::_is_voided(const BillRow &bill)
+{
+    return bill.status && to_lower_ascii(*bill.status) == "voided";
+}
+
+std::string LocalDB::_day_or_today(const std::string &biz_date) const
+{
+    return biz_date.empty() ? _biz_date_key() : biz_date;
+}
+
+std::optional<BillRow> LocalDB::_bill_by_local_id(const std::string &local_id) const
+{
+    SQLite::Statement stmt(*conn_, "SELECT * FROM bills WHERE local_id = ?");
+    stmt.bind(1, local_id);
+    if (!stmt.executeStep()) {
+        return std::nullopt;
+    }
+    return read_bill(stmt);
+}
+
+std::vector<BillRow> LocalDB::_bills_of_day(const std::string &biz_date) const
+{
+    // A stored instant begins with its calendar date in its own offset (at most 23:59 away
+    // from UTC), which lies between two days before and one day after its business date.
+    // The created_at index narrows the scan to that window; each candidate is then dated
+    // exactly, so offsets of any kind, or none, count as they would in a full scan.
+    const QDate day = QDate::fromString(QString::fromStdString(biz_date), QStringLiteral("yyyy-MM-dd"));
+    std::vector<BillRow> rows;
+    if (!day.isValid()) {
+        return rows;
+    }
+    SQLite::Statement stmt(
+        *conn_, "SELECT * FROM bills WHERE created_at >= ? AND created_at < ? ORDER BY rowid");
+    stmt.bind(1, iso_date(day.addDays(-2)));
+    stmt.bind(2, iso_date(day.addDays(2)));
+    while (stmt.executeStep()) {
+        const auto bill_day = biz_date_of(stmt.getColumn("created_at").getString());
+        if (bill_day && *bill_day == biz_date) {
+            rows.push_back(read_bill(stmt));
+        }
+    }
+    return rows;
+}
+
+std::string LocalDB::next_bill_number() const
+{
+    const long long count = conn_->execAndGet("SELECT COUNT(*) FROM bills").getInt64();
+    char number[32];
+    std::snprintf(number, sizeof number, "T-%04lld", count + 1);
+    return number;
+}
+
+nlohmann::ordered_json LocalDB::save_bill(const Cart &cart, const std::string &payment_mode,
+    const std::optional<QDateTime> &created_at, const std::optional<Decimal> &tax, const std::string &cashier)
+{
+    const std::string when = iso_utc(created_at ? *created_at : clock_->now_utc());
+    const std::string local_id = new_uuid();
+    const std::string bill_id = new_uuid();
+    const std::string mode = to_lower_ascii(trim(payment_mode));
+    const bool complimentary = mode == "complimentary";
+    const std::string list_total = cart.total().to_string();
+    const std::string total = complimentary ? std::string("0") : list_total;
+    const std::string tax_text = (complimentary ? Decimal(0) : tax.value_or(Decimal(0))).quantize(2).to_string();
+    const std::string discount = cart.discount.to_string();
+    const std::string created_by = trim(cashier);
+
+    auto tx = write_transaction();
+    // Counted inside the write lock, so two connections never hand out the same number.
+    const std::string bill_number = next_bill_number();
+    {
+        SQLite::Statement insert(*conn_,
+            "INSERT INTO bills (id, local_id, bill_number, total, discount, tax, payment_mode, created_at, synced, "
+            "created_by) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, ?)");
+        insert.bind(1, bill_id);
+        insert.bind(2, local_id);
+        insert.bind(3, bill_number);
+        insert.bind(4, total);
+        insert.bind(5, discount);
+        insert.bind(6, tax_text);
+        insert.bind(7, mode);
+        insert.bind(8, when);
+        insert.bind(9, created_by);
+        insert.exec();
+    }
+    auto items = nlohmann::ordered_json::array();
+    {
+        SQLite::Statement insert(*conn_,
+            "INSERT INTO bill_items (id, bill_id, item_id, item_name, qty, unit_price, subtotal) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?)");
+        for (const CartLine &line : cart.lines) {
+            const std::string unit_price = line.unit_price.to_string();
+            const std::string subtotal = line.subtotal().to_string();
+            insert.bind(1, new_uuid());
+            insert.bind(2, bill_id);
+            bind_optional(insert, 3, line.item_id);
+            insert.bind(4, line.item_name);
+            insert.bind(5, line.qty);
+            insert.bind(6, unit_price);
+            insert.bind(7, subtotal);
+            insert.exec();
+            insert.reset();
+            nlohmann::ordered_json item;
+            item["item_id"] = line.item_id ? nlohmann::ordered_json(*line.item_id) : nlohmann::ordered_json();
+            item["item_name"] = line.item_name;
+            item["qty"] = line.qty;
+            item["unit_price"] = unit_price;
+            item["subtotal"] = subtotal;
+            items.push_back(std::move(item));
+        }
+    }
+    nlohmann::ordered_json payload;
+    payload["local_id"] = local_id;
+    payload["bill_number"] = bill_number;
+    payload["total"] = total;
+    payload["discount"] = discount;
+    payload["tax"] = tax_text;
+    payload["payment_mode"] = mode;
+    payload["created_at"] = when;
+    payload["items"] = std::move(items);
+    payload["list_total"] = list_total;
+    payload["created_by"] = created_by;
+    {
+        SQLite::Statement insert(*conn_,
+            "INSERT INTO sync_queue (id, bill_local_id, payload, created_at, attempts) VALUES (?, ?, ?, ?, 0)");
+        insert.bind(1, new_uuid());
+        insert.bind(2, local_id);
+        insert.bind(3, to_json_text(payload));
+        insert.bind(4, when);
+        insert.exec();
+    }
+    tx.commit();
+    return payload;
+}
+
+std::vector<RecentBill> LocalDB::list_recent_bills(int limit, const std::string &biz_date, const std::string &cashier) const
+{
+    const std::string wanted_cashier = trim(cashier);
+    SQLite::Statement stmt(*conn_, "SELECT * FROM bills ORDER BY created_at DESC LIMIT ?");
+    stmt.bind(1, static_cast<std::int64_t>(std::max(3 * static_cast<long long>(limit), 80LL)));
+    std::vector<RecentBill> bills;
+    while (static_cast<long long>(bills.size()) < limit && stmt.executeStep()) {
+        const BillRow bill = read_bill(stmt);
+        const auto day = biz_date_of(bill.created_at);
+        if (!biz_date.empty() && day != biz_date) {
+            continue;
+        }
+        const std::string bill_cashier = _bill_cashier(bill);
+        if (!wanted_cashier.empty() && bill_cashier != wanted_cashier) {
+            continue;
+        }
+        bills.push_back({ bill.id, bill.local_id, bill.bill_number, bill.total, bill.payment_mode.value_or(""),
+            bill.created_at, day, bill.status.value_or("active"), bill.void_reason, bill.voided_by, bill_cashier });
+    }
+    return bills;
+}
+
+std::vector<BillLine> LocalDB::get_bill_lines(const std::string &bill_id) const
+{
+    SQLite::Statement stmt(*conn_, "SELECT * FROM bill_items WHERE bill_id = ? ORDER BY rowid");
+    stmt.bind(1, bill_id);
+    std::vector<BillLine> lines;
+    while (stmt.executeStep()) {
+        const auto qty = stmt.getColumn("qty");
+        lines.push_back({ stmt.getColumn("id").getString(), optional_text(stmt.getColumn("item_id")),
+            stmt.getColumn("item_name").getString(), qty.isNull() ? 0 : qty.getInt64(),
+            stmt.getColumn("unit_price").getString(), stmt.getColumn("subtotal").getString() });
+    }
+    return lines;
+}
+
+std::vector<QueueRow> LocalDB::pending_sync() const
+{
+    return read_queue(*conn_, "SELECT * FROM sync_queue ORDER BY created_at, rowid");
+}
+
+std::vector<QueueRow> LocalDB::pending_voids() const
+{
+    return read_queue(*conn_, "SELECT * FROM void_queue ORDER BY created_at, rowid");
+}
+
+void LocalDB::mark_synced(const std::string &local_id, const std::string &queued_at)
+{
+    auto tx = write_transaction();
+    SQLite::Statement remove(*conn_, "DELETE FROM sync_queue WHERE bill_local_id = ? AND created_at = ?");
+    remove.bind(1, local_id);
+    remove.bind(2, queued_at);
+    if (remove.exec() > 0) {
+        SQLite::Statement update(*conn_, "UPDATE bills SET synced = 1 WHERE local_id = ?");
+        update.bind(1, local_id);
+        update.exec();
+    }
+    tx.commit();
+}
+
+void LocalDB::mark_void_synced(const std::string &local_id)
+{
+    auto tx = write_transaction();
+    SQLite::Statement remove(*conn_, "DELETE FROM void_queue WHERE bill_local_id = ?");
+    remove.bind(1, local_id);
+    remove.exec();
+    tx.commit();
+}
+
+} // namespace brewnest
