@@ -1,0 +1,54 @@
+#pragma once
+// Argument and JSON-file reading shared by the command files of tillowave-cli. Every
+// refusal is a UserError whose message names the argument or member at fault.
+
+#include "core/decimal.h"
+
+#include <nlohmann/json.hpp>
+
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace brewnest::cli {
+
+// "--name VALUE" options (each at most once) and positional arguments.
+struct Arguments {
+    std::map<std::string, std::string> options;
+    std::vector<std::string> positional;
+
+    std::optional<std::string> option(const std::string &name) const;
+};
+
+// Refuses options outside `known`, an option without a value, and a positional count other
+// than `positional_count`.
+Arguments parse_arguments(
+    const std::vector<std::string> &args, const std::set<std::string> &known, std::size_t positional_count);
+
+Decimal parse_decimal_argument(const std::string &what, const std::string &text);
+// 32 or 48.
+int parse_width(const std::string &text);
+
+// The top-level JSON object of a file.
+nlohmann::ordered_json read_json_object(const std::string &path);
+
+// Members of a JSON object; `where` names the object in messages ("lines[2]"). A member
+// that is missing or null takes the fallback; without one it is required.
+std::string text_member(const nlohmann::ordered_json &object, const std::string &key,
+    const std::string &where, const std::optional<std::string> &fallback = std::nullopt);
+std::optional<std::string> optional_text_member(
+    const nlohmann::ordered_json &object, const std::string &key, const std::string &where);
+// Decimal members are decimal text ("12.50"), never JSON numbers, so nothing is lost to binary floats.
+Decimal decimal_member(const nlohmann::ordered_json &object, const std::string &key, const std::string &where,
+    const std::optional<std::string> &fallback = std::nullopt);
+std::optional<Decimal> optional_decimal_member(
+    const nlohmann::ordered_json &object, const std::string &key, const std::string &where);
+// A JSON integer within the range of int.
+int integer_member(const nlohmann::ordered_json &object, const std::string &key, const std::string &where,
+    const std::optional<int> &fallback = std::nullopt);
+const nlohmann::ordered_json &array_member(
+    const nlohmann::ordered_json &object, const std::string &key, const std::string &where);
+
+} // namespace brewnest::cli

@@ -1,0 +1,104 @@
+// tillowave-cli receipt / day-report: the receipt and day-report text of a JSON description.
+
+#include "cli/arguments.h"
+#include "cli/command.h"
+#include "core/errors.h"
+#include "core/instant.h"
+#include "db/receipt_text.h"
+
+namespace brewnest::cli {
+
+namespace {
+
+using nlohmann::ordered_json;
+
+std::vector<CartLine> receipt_lines(const ordered_json &bill)
+{
+    std::vector<CartLine> lines;
+    const ordered_json &list = array_member(bill, "lines", "");
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const std::string where = "lines[" + std::to_string(i) + "]";
+        const ordered_json &line = list[i];
+        if (!line.is_object())
+            throw UserError(where + " must be an object");
+        lines.emplace_back(optional_text_member(line, "item_id", where),
+            text_member(line, "item_name", where), decimal_member(line, "unit_price", where),
+            integer_member(line, "qty", where, 1), optional_decimal_member(line, "gst_rate", where));
+    }
+    return lines;
+}
+
+int run_receipt(const std::vector<std::string> &args, std::ostream &out)
+{
+    const Arguments parsed = parse_arguments(args, { "--json", "--width" }, 0);
+    const auto path = parsed.option("--json");
+    if (!path)
+        throw UserError("--json FILE is required");
+    const ordered_json bill = read_json_object(*path);
+
+    int width = 32;
+    if (const auto option = parsed.option("--width"))
+        width = parse_width(*option);
+    else if (bill.contains("width") && !bill["width"].is_null())
+        width = parse_width(std::to_string(integer_member(bill, "width", "")));
+
+    out << format_receipt(text_member(bill, "shop_name", ""), text_member(bill, "address", "", ""),
+        text_member(bill, "bill_number", ""), text_member(bill, "created_at", ""), receipt_lines(bill),
+        decimal_member(bill, "discount", "", "0"), decimal_member(bill, "total", ""),
+        text_member(bill, "payment_mode", ""), text_member(bill, "phone", "", ""),
+        text_member(bill, "template", "", "simple"), text_member(bill, "gstin", "", ""),
+        decimal_member(bill, "gst_rate", "", "5"), width)
+        << "\n";
+    return 0;
+}
+
+// The clock time as written in the text, whatever its offset: the fields of the text
+// read without converting it.
+QDateTime written_clock_time(const std::string &text)
+{
+    if (!parse_instant(text))
+        throw UserError("printed_at is not an ISO 8601 instant: \"" + text + "\"");
+    const auto offset = text.find_first_of("Z+-", 10);
+    // Without its offset the text reads as UTC, which keeps the written fields.
+    return *parse_instant(text.substr(0, offset));
+}
+
+std::vector<DayReportItem> report_items(const ordered_json &report)
+{
+    std::vector<DayReportItem> items;
+    if (!report.contains("items") || report["items"].is_null())
+        return items;
+    const ordered_json &list = array_member(report, "items", "");
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const std::string where = "items[" + std::to_string(i) + "]";
+        const ordered_json &item = list[i];
+        if (!item.is_object())
+            throw UserError(where + " must be an object");
+        items.push_back(
+            { optional_text_member(item, "item_code", where), text_member(item, "item_name", where),
+                integer_member(item, "qty", where), decimal_member(item, "amount", where) });
+    }
+    return items;
+}
+
+int run_day_report(const std::vector<std::string> &args, std::ostream &out)
+{
+    const Arguments parsed = parse_arguments(args, { "--json" }, 0);
+    const auto path = parsed.option("--json");
+    if (!path)
+        throw UserError("--json FILE is required");
+    const ordered_json report = read_json_object(*path);
+    out << format_day_report(text_member(report, "shop_name", "", ""), text_member(report, "biz_date", ""),
+        written_clock_time(text_member(report, "printed_at", "")), report_items(report))
+        << "\n";
+    return 0;
+}
+
+const CommandRegistration receipt { { "receipt", "--json FILE [--width 32|48]",
+    "receipt text of the bill described in FILE", run_receipt } };
+const CommandRegistration day_report { { "day-report", "--json FILE",
+    "day item report text of the day described in FILE", run_day_report } };
+
+} // namespace
+
+} // namespace brewnest::cli
