@@ -1,0 +1,26 @@
+#pragma once
+// The image route of a print job: receipt text drawn with system fonts into a grayscale
+// picture as wide as the print head, and that picture as ESC/POS raster commands.
+// Drawing needs a QGuiApplication.
+
+#include <QImage>
+#include <QStringList>
+
+#include <string>
+
+namespace brewnest {
+
+// A label and an amount separated by two or more blanks; the amount is the last word.
+extern const char *const AMOUNT_ROW;
+
+// Monospaced Latin first, then faces covering Tamil, Devanagari and Kannada; Qt takes each
+// glyph from the first family that has it. Off Windows the Noto faces stand in.
+QStringList receipt_font_families();
+
+// Format_Grayscale8, `dots` wide, one line box per LF-separated piece of the text.
+QImage render_receipt_image(const std::string &utf8, int dots, int columns);
+
+// GS v 0 commands in bands of at most `band` rows; a dot prints where gray is below 128.
+std::string raster_bytes(const QImage &img, int band = 255);
+
+} // namespace brewnest
