@@ -17,7 +17,8 @@ namespace {
 constexpr int LARGEST_PIXEL_SIZE = 30;
 constexpr int SMALLEST_PIXEL_SIZE = 11;
 
-// The largest pixel size at which `columns` zeros fit in `dots`; the smallest one when none does.
+} // namespace
+
 QFont receipt_font(int dots, int columns)
 {
     QFont font;
@@ -32,6 +33,8 @@ QFont receipt_font(int dots, int columns)
     font.setPixelSize(SMALLEST_PIXEL_SIZE);
     return font;
 }
+
+namespace {
 
 void draw_line(QPainter &painter, const QFontMetrics &metrics, const QRect &box, const QString &piece)
 {

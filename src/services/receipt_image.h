@@ -3,6 +3,7 @@
 // picture as wide as the print head, and that picture as ESC/POS raster commands.
 // Drawing needs a QGuiApplication.
 
+#include <QFont>
 #include <QImage>
 #include <QStringList>
 
@@ -16,6 +17,10 @@ extern const char *const AMOUNT_ROW;
 // Monospaced Latin first, then faces covering Tamil, Devanagari and Kannada; Qt takes each
 // glyph from the first family that has it. Off Windows the Noto faces stand in.
 QStringList receipt_font_families();
+
+// The font of receipt images: the largest pixel size from 30 down to 11 at which `columns`
+// zeros fit in `dots`, else 11.
+QFont receipt_font(int dots, int columns);
 
 // Format_Grayscale8, `dots` wide, one line box per LF-separated piece of the text.
 QImage render_receipt_image(const std::string &utf8, int dots, int columns);
