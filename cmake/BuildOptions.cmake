@@ -14,3 +14,12 @@ if(BREWNEST_SANITIZE)
   target_compile_options(tw_build_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_link_options(tw_build_options INTERFACE -fsanitize=address,undefined)
 endif()
+# Fuzz builds instrument every library for libFuzzer's coverage (the fuzz targets add the
+# driver itself) and check memory with AddressSanitizer.
+if(BREWNEST_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "BREWNEST_FUZZ needs clang: configure with -DCMAKE_CXX_COMPILER=clang++")
+  endif()
+  target_compile_options(tw_build_options INTERFACE -fsanitize=fuzzer-no-link,address -fno-omit-frame-pointer)
+  target_link_options(tw_build_options INTERFACE -fsanitize=address)
+endif()

@@ -292,6 +292,8 @@ private:
             return XlsxCell{XlsxCell::Kind::Error, *value};
         if (type == "str" || type == "d")
             return XlsxCell{XlsxCell::Kind::Text, *value};
+        if (value->empty())
+            return std::nullopt; // a formula saved without its result
         return XlsxCell{XlsxCell::Kind::Number, number_text(*value)};
     }
 
