@@ -1,0 +1,47 @@
+#include "services/receipt_settings.h"
+
+#include "db/local_db.h"
+
+#include <string>
+
+namespace brewnest {
+namespace {
+
+bool counts_as_unset(const nlohmann::ordered_json &value)
+{
+    if (value.is_null())
+        return true;
+    if (value.is_boolean())
+        return !value.get<bool>();
+    if (value.is_number())
+        return value == 0;
+    if (value.is_string())
+        return value.get_ref<const std::string &>().empty();
+    if (value.is_array() || value.is_object())
+        return value.empty();
+    return false;
+}
+
+// A text member as it stands; a number in the notation it was decoded with (5 stays 5, 5.0 stays 5.0).
+std::string member_text(const nlohmann::ordered_json &receipt, const char *name, const char *fallback)
+{
+    const auto found = receipt.find(name);
+    if (found == receipt.end() || counts_as_unset(*found))
+        return fallback;
+    return found->is_string() ? found->get<std::string>() : found->dump();
+}
+
+} // namespace
+
+void apply_receipt_settings(LocalDB &store, const std::optional<nlohmann::ordered_json> &receipt)
+{
+    if (!receipt || !receipt->is_object() || receipt->empty())
+        return;
+    store.set_setting("receipt_template", member_text(*receipt, "receipt_template", "simple"));
+    store.set_setting("shop_address", member_text(*receipt, "address", ""));
+    store.set_setting("receipt_phone", member_text(*receipt, "receipt_phone", ""));
+    store.set_setting("gstin", member_text(*receipt, "gstin", ""));
+    store.set_setting("gst_rate", member_text(*receipt, "gst_rate", "5"));
+}
+
+} // namespace brewnest

@@ -1,0 +1,233 @@
+// The queue flush against a recording loopback server, on real store files.
+
+#include "db/cart.h"
+#include "db/local_db.h"
+#include "services/api_client.h"
+#include "services/sync.h"
+
+#include "core/clock.h"
+#include "temp_dir.h"
+#include "test_http_server.h"
+
+#include <SQLiteCpp/Statement.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+namespace brewnest {
+namespace {
+
+using Json = nlohmann::ordered_json;
+using testing::RecordedRequest;
+using testing::RefusingPort;
+using testing::ScriptedAnswer;
+using testing::TempDir;
+using testing::TestHttpServer;
+
+const std::string SYNC_PATH = "/api/v1/shops/s1/bills/sync";
+
+// Each reading a second later, so queue rows sort in the order they were written.
+class SteppingClock : public Clock {
+public:
+    explicit SteppingClock(int start = 0) : step_(start) {}
+    QDateTime now_utc() const override
+    {
+        return QDateTime(QDate(2024, 5, 1), QTime(10, 0), Qt::UTC).addSecs(step_++);
+    }
+    std::int64_t monotonic_ms() const override { return step_ * 1000; }
+
+private:
+    mutable std::atomic<int> step_;
+};
+
+class FlushTest : public ::testing::Test {
+protected:
+    std::string queue_bill(const std::string &name)
+    {
+        Cart cart;
+        cart.add(std::nullopt, name, Decimal(20), 2);
+        return store.save_bill(cart, "cash").at("local_id").get<std::string>();
+    }
+
+    std::vector<std::string> queued(const char *table)
+    {
+        std::vector<std::string> ids;
+        SQLite::Statement query(store.conn(), std::string("SELECT bill_local_id FROM ") + table + " ORDER BY created_at");
+        while (query.executeStep())
+            ids.push_back(query.getColumn(0).getString());
+        return ids;
+    }
+
+    int synced_flag(const std::string &local_id)
+    {
+        SQLite::Statement query(store.conn(), "SELECT synced FROM bills WHERE local_id = ?");
+        query.bind(1, local_id);
+        EXPECT_TRUE(query.executeStep());
+        return query.getColumn(0).getInt();
+    }
+
+    std::string local_id_of(const RecordedRequest &request)
+    {
+        return Json::parse(request.body).at("local_id").get<std::string>();
+    }
+
+    SteppingClock clock;
+    TempDir dir;
+    LocalDB store{dir.file("data/brewnest.db"), &clock};
+    TestHttpServer server;
+    ApiClient client{server.base_url(), std::string("tok")};
+};
+
+TEST_F(FlushTest, EmptyQueuesMakeNoRequest)
+{
+    const FlushResult result = flush_sync_queue(store, client, "s1");
+    EXPECT_EQ(result.succeeded, 0);
+    EXPECT_EQ(result.failed, 0);
+    EXPECT_EQ(result.last_error, std::nullopt);
+    EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(FlushTest, RefusedBillStaysAndTheOthersLeave)
+{
+    const std::string first = queue_bill("Chai");
+    const std::string second = queue_bill("Coffee");
+    const std::string third = queue_bill("Samosa");
+    const std::string stored_payload = store.pending_sync().at(0).payload;
+    server.handle("POST", SYNC_PATH, [&](const RecordedRequest &request) {
+        if (local_id_of(request) == second)
+            return ScriptedAnswer::json(500, R"({"detail": "database is down"})");
+        return ScriptedAnswer::json(200, R"({"ok": true})");
+    });
+
+    const FlushResult result = flush_sync_queue(store, client, "s1");
+    EXPECT_EQ(result.succeeded, 2);
+    EXPECT_EQ(result.failed, 1);
+    EXPECT_EQ(result.last_error, R"(HTTP 500: {"detail": "database is down"})");
+    EXPECT_EQ(queued("sync_queue"), std::vector<std::string>{second});
+    EXPECT_EQ(synced_flag(first), 1);
+    EXPECT_EQ(synced_flag(second), 0);
+    EXPECT_EQ(synced_flag(third), 1);
+
+    const auto sent = server.requests();
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_EQ(local_id_of(sent[0]), first);
+    EXPECT_EQ(local_id_of(sent[1]), second);
+    EXPECT_EQ(local_id_of(sent[2]), third);
+    EXPECT_EQ(sent[0].body, stored_payload);
+    EXPECT_EQ(sent[0].header("authorization"), "Bearer tok");
+}
+
+TEST_F(FlushTest, BillGoesBeforeItsVoid)
+{
+    const std::string bill = queue_bill("Chai");
+    store.void_bill(bill, "rang up twice", "asha", true);
+    const std::string void_payload = store.pending_voids().at(0).payload;
+    const std::string void_path = "/api/v1/shops/s1/bills/" + bill + "/void";
+    server.answer("POST", SYNC_PATH, ScriptedAnswer::json(200, "{}"));
+    server.answer("POST", void_path, ScriptedAnswer::json(200, "{}"));
+
+    const FlushResult result = flush_sync_queue(store, client, "s1");
+    EXPECT_EQ(result.succeeded, 2);
+    EXPECT_EQ(result.failed, 0);
+    const auto sent = server.requests();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].path, SYNC_PATH);
+    EXPECT_EQ(sent[1].path, void_path);
+    EXPECT_EQ(sent[1].body, void_payload);
+    EXPECT_TRUE(queued("sync_queue").empty());
+    EXPECT_TRUE(queued("void_queue").empty());
+}
+
+TEST_F(FlushTest, WithoutAServiceEveryRowIsTriedOnceAndStays)
+{
+    const std::string a = queue_bill("Chai");
+    const std::string b = queue_bill("Coffee");
+    store.void_bill(a, "customer left", "asha", true);
+    RefusingPort refusing;
+    const ApiClient offline(refusing.base_url(), std::string("tok"));
+
+    const FlushResult result = flush_sync_queue(store, offline, "s1");
+    EXPECT_EQ(result.succeeded, 0);
+    EXPECT_EQ(result.failed, 3);
+    ASSERT_TRUE(result.last_error.has_value());
+    EXPECT_FALSE(result.last_error->empty());
+    EXPECT_EQ(queued("sync_queue"), (std::vector<std::string>{a, b}));
+    EXPECT_EQ(queued("void_queue"), std::vector<std::string>{a});
+}
+
+TEST_F(FlushTest, RefusedVoidStays)
+{
+    const std::string bill = queue_bill("Chai");
+    store.void_bill(bill, "rang up twice", "asha", true);
+    server.answer("POST", SYNC_PATH, ScriptedAnswer::json(200, "{}"));
+    server.answer("POST", "/api/v1/shops/s1/bills/" + bill + "/void", ScriptedAnswer::json(409, "already void"));
+
+    const FlushResult result = flush_sync_queue(store, client, "s1");
+    EXPECT_EQ(result.succeeded, 1);
+    EXPECT_EQ(result.failed, 1);
+    EXPECT_EQ(result.last_error, "HTTP 409: already void");
+    EXPECT_EQ(queued("void_queue"), std::vector<std::string>{bill});
+}
+
+TEST_F(FlushTest, UndecodablePayloadEndsTheFlush)
+{
+    const std::string good = queue_bill("Chai");
+    const std::string broken = queue_bill("Coffee");
+    const std::string later = queue_bill("Samosa");
+    store.void_bill(good, "customer left", "asha", true);
+    SQLite::Statement damage(store.conn(), "UPDATE sync_queue SET payload = '{\"local_id\": ' WHERE bill_local_id = ?");
+    damage.bind(1, broken);
+    damage.exec();
+    server.answer("POST", SYNC_PATH, ScriptedAnswer::json(200, "{}"));
+
+    EXPECT_THROW(flush_sync_queue(store, client, "s1"), std::exception);
+    const auto sent = server.requests();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(local_id_of(sent[0]), good);
+    EXPECT_EQ(queued("sync_queue"), (std::vector<std::string>{broken, later}));
+    EXPECT_EQ(queued("void_queue"), std::vector<std::string>{good});
+}
+
+TEST_F(FlushTest, CorrectionSavedDuringTheUploadStaysQueued)
+{
+    const std::string bill = queue_bill("Chai");
+    const std::string bill_id = store.list_recent_bills(1).at(0).id;
+    const std::string line_id = store.get_bill_lines(bill_id).at(0).id;
+    const std::string path = store.path();
+    // The counter corrects the bill on its own connection while the old payload is on its way.
+    server.handle("POST", SYNC_PATH, [&](const RecordedRequest &) {
+        SteppingClock later(3600);
+        LocalDB counter(path, &later);
+        counter.update_bill_quantities(bill, {{line_id, 1}}, true);
+        return ScriptedAnswer::json(200, "{}");
+    });
+
+    const FlushResult result = flush_sync_queue(store, client, "s1");
+    EXPECT_EQ(result.succeeded, 1);
+    EXPECT_EQ(result.failed, 0);
+    const auto rows = store.pending_sync();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].bill_local_id, bill);
+    EXPECT_EQ(Json::parse(rows[0].payload).at("items").at(0).at("qty"), 1);
+    EXPECT_EQ(synced_flag(bill), 0);
+}
+
+TEST_F(FlushTest, StatusTexts)
+{
+    struct Case {
+        FlushResult result;
+        int left;
+        std::string text;
+    };
+    const Case cases[] = {
+        {{3, 1, std::string("HTTP 500: boom")}, 1, "Synced 3, failed 1 \u2014 HTTP 500: boom. 1 pending"},
+        {{0, 2, std::nullopt}, 2, "Synced 0, failed 2. 2 pending"},
+        {{4, 0, std::nullopt}, 1, "Synced 4. 1 still pending"},
+        {{4, 0, std::nullopt}, 0, "Synced 4. All bills up to date"},
+    };
+    for (const Case &row : cases)
+        EXPECT_EQ(flush_status_text(row.result, row.left), row.text);
+}
+
+} // namespace
+} // namespace brewnest
