@@ -162,7 +162,8 @@ TEST_F(ItemImageTest, NewPictureIsPreparedStoredAndUploaded)
 
 TEST_F(ItemImageTest, SignedOutChangesStayLocal)
 {
-    for (const ApiClient *none : {static_cast<const ApiClient *>(nullptr), &signed_out}) {
+    const ApiClient *const signed_out_clients[] = {nullptr, &signed_out};
+    for (const ApiClient *none : signed_out_clients) {
         EXPECT_EQ(apply_item_image(none, "s1", store, "i1", source), dest);
         EXPECT_TRUE(exists(dest));
         EXPECT_EQ(apply_item_image(none, "s1", store, "i1", source, true), std::nullopt);
