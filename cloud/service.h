@@ -1,0 +1,32 @@
+#pragma once
+// The HTTP service: routes over a CloudStore, one log line per request, JSON refusals.
+
+#include "cloud_store.h"
+
+#include <httplib.h>
+
+#include <ostream>
+#include <string>
+
+namespace brewnest::cloud {
+
+class CloudService {
+public:
+    // `log` receives one line per request: method, path, status and milliseconds.
+    CloudService(CloudStore &store, std::ostream &log);
+
+    // Binds host:port (port 0 picks a free one); returns the bound port, or -1.
+    int bind(const std::string &host, int port);
+    // Serves until stop(); returns false when serving failed.
+    bool run();
+    void stop();
+
+private:
+    void log_request(const httplib::Request &req, const httplib::Response &res);
+
+    CloudStore &store_;
+    std::ostream &log_;
+    httplib::Server server_;
+};
+
+} // namespace brewnest::cloud
