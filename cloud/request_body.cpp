@@ -62,6 +62,8 @@ bool BodyObject::has(const char *name) const
     return value && !value->is_null();
 }
 
+bool BodyObject::present(const char *name) const { return member(name) != nullptr; }
+
 std::optional<std::string> BodyObject::read_text(const char *name, const json &value, const TextRule &rule) const
 {
     if (!value.is_string()) {

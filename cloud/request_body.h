@@ -47,7 +47,10 @@ public:
     std::optional<std::string> optional_text(const char *name, TextRule rule = {}) const;
     std::optional<Decimal> optional_decimal(const char *name) const;
 
+    // Present with a value other than null.
     bool has(const char *name) const;
+    // Present, null included.
+    bool present(const char *name) const;
     // A list member; none (and an error) when missing or not a list.
     const json *list(const char *name) const;
     BodyObject element(const char *list_name, std::size_t index) const;

@@ -2,6 +2,7 @@
 
 #include "accounts.h"
 #include "core/ids.h"
+#include "core/utf8_text.h"
 #include "credentials.h"
 #include "exchange.h"
 

@@ -38,12 +38,13 @@ CloudService::CloudService(CloudStore &store, std::ostream &log) : store_(store)
         return httplib::Server::HandlerResponse::Unhandled;
     });
     // Refusals made by the server itself (unknown path, body too large) also carry a JSON detail.
-    server_.set_error_handler([](const httplib::Request &, httplib::Response &res) {
-        if (!res.body.empty())
-            return httplib::Server::HandlerResponse::Unhandled;
-        res.set_content(json({{"detail", status_detail(res.status)}}).dump(), "application/json");
-        return httplib::Server::HandlerResponse::Handled;
-    });
+    server_.set_error_handler(httplib::Server::HandlerWithResponse(
+        [](const httplib::Request &, httplib::Response &res) {
+            if (!res.body.empty())
+                return httplib::Server::HandlerResponse::Unhandled;
+            res.set_content(json({{"detail", status_detail(res.status)}}).dump(), "application/json");
+            return httplib::Server::HandlerResponse::Handled;
+        }));
     server_.set_logger([this](const httplib::Request &req, const httplib::Response &res) { log_request(req, res); });
 
     Router router(server_, store_);

@@ -1,0 +1,95 @@
+// tillowave-cloud: the reference cloud sales service on one machine.
+
+#include "cloud_store.h"
+#include "command_line.h"
+#include "credentials.h"
+#include "demo_seed.h"
+#include "service.h"
+
+#include <SQLiteCpp/Statement.h>
+
+#include <atomic>
+#include <csignal>
+#include <iostream>
+#include <pthread.h>
+#include <thread>
+
+using namespace brewnest::cloud;
+
+namespace {
+
+int set_shop_active(CloudStore &store, const std::string &shop_id, bool active)
+{
+    const int changed = store.write([&](SQLite::Database &db) {
+        SQLite::Statement set(db, "UPDATE shops SET is_active = ? WHERE id = ?");
+        set.bind(1, active ? 1 : 0);
+        set.bind(2, shop_id);
+        return set.exec();
+    });
+    if (changed == 0) {
+        std::cerr << "tillowave-cloud: no shop " << shop_id << std::endl;
+        return 2;
+    }
+    std::cout << "shop " << shop_id << (active ? " enabled" : " disabled") << std::endl;
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    Options options;
+    try {
+        options = parse_options(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const UsageError &error) {
+        std::cerr << "tillowave-cloud: " << error.what() << '\n' << USAGE;
+        return 2;
+    }
+    if (options.help) {
+        std::cout << USAGE;
+        return 0;
+    }
+
+    // SIGINT and SIGTERM are taken by one waiting thread, which stops the server cleanly.
+    sigset_t stop_signals;
+    sigemptyset(&stop_signals);
+    sigaddset(&stop_signals, SIGINT);
+    sigaddset(&stop_signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+
+    try {
+        init_credentials();
+        CloudStore store(options.data_dir);
+        if (options.disable_shop)
+            return set_shop_active(store, *options.disable_shop, false);
+        if (options.enable_shop)
+            return set_shop_active(store, *options.enable_shop, true);
+        if (options.demo && seed_demo_if_empty(store, options.demo_password))
+            std::cout << "seeded demo shop " << DEMO_SHOP_ID << std::endl;
+
+        CloudService service(store, std::cout);
+        const int port = service.bind(options.host, options.port);
+        if (port < 0) {
+            std::cerr << "tillowave-cloud: cannot listen on " << options.host << ':' << options.port << std::endl;
+            return 1;
+        }
+        std::cout << "listening on http://" << options.host << ':' << port << std::endl;
+
+        std::atomic<bool> signalled{false};
+        std::thread stopper([&] {
+            int signal = 0;
+            sigwait(&stop_signals, &signal);
+            signalled = true;
+            service.stop();
+        });
+        const bool served = service.run();
+        // When serving ended for another reason, wake the stopper so it can be joined.
+        if (!signalled)
+            pthread_kill(stopper.native_handle(), SIGTERM);
+        stopper.join();
+        return served ? 0 : 1;
+    } catch (const std::exception &error) {
+        std::cerr << "tillowave-cloud: " << error.what() << std::endl;
+        return 1;
+    }
+}

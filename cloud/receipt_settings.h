@@ -1,0 +1,15 @@
+#pragma once
+// A shop's receipt settings as the menu and the receipt-settings routes answer them.
+
+#include "request_body.h"
+
+#include <SQLiteCpp/Database.h>
+
+#include <string>
+
+namespace brewnest::cloud {
+
+// receipt_template, address, receipt_phone, gstin (null when empty) and gst_rate (text).
+json receipt_settings(SQLite::Database &db, const std::string &shop_id);
+
+} // namespace brewnest::cloud

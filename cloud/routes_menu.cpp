@@ -1,0 +1,251 @@
+// The shop menu: download, and single items added, changed and removed by the POS.
+
+#include "core/ids.h"
+#include "exchange.h"
+#include "receipt_settings.h"
+
+#include <SQLiteCpp/Statement.h>
+
+#include <filesystem>
+
+namespace brewnest::cloud {
+
+namespace {
+
+const std::string ITEMS = "/api/v1/shops/([^/]+)/menu/items";
+const std::string ONE_ITEM = ITEMS + "/([^/]+)";
+const char *UNCATEGORIZED = "uncategorized";
+
+bool is_client_id(const std::string &id)
+{
+    if (id.empty() || id.size() > 64)
+        return false;
+    for (char c : id)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_')
+            return false;
+    return true;
+}
+
+json item_object(SQLite::Statement &q)
+{
+    return {{"id", q.getColumn("id").getString()},
+            {"name", q.getColumn("name").getString()},
+            {"price", q.getColumn("price").getString()},
+            {"is_active", true},
+            {"has_image", !q.getColumn("photo_file").isNull()}};
+}
+
+json menu(SQLite::Database &db, const std::string &shop_id)
+{
+    SQLite::Statement shop(db, "SELECT name FROM shops WHERE id = ?");
+    shop.bind(1, shop_id);
+    shop.executeStep();
+    json answer = {{"shop_id", shop_id},
+                   {"shop_name", shop.getColumn(0).getString()},
+                   {"receipt", receipt_settings(db, shop_id)},
+                   {"categories", json::array()}};
+    json &categories = answer["categories"];
+
+    SQLite::Statement cats(db, "SELECT id, name, sort_order FROM categories WHERE shop_id = ? "
+                               "ORDER BY sort_order, name");
+    cats.bind(1, shop_id);
+    int last_order = -1;
+    while (cats.executeStep()) {
+        last_order = cats.getColumn(2).getInt();
+        categories.push_back({{"id", cats.getColumn(0).getString()},
+                              {"name", cats.getColumn(1).getString()},
+                              {"sort_order", last_order},
+                              {"items", json::array()}});
+    }
+    json uncategorized = {{"id", UNCATEGORIZED}, {"name", "Uncategorized"}, {"sort_order", last_order + 1},
+                          {"items", json::array()}};
+
+    SQLite::Statement items(db, "SELECT id, category_id, name, price, photo_file FROM items WHERE shop_id = ? "
+                                "ORDER BY name, id");
+    items.bind(1, shop_id);
+    while (items.executeStep()) {
+        json *target = &uncategorized;
+        if (!items.getColumn("category_id").isNull()) {
+            const std::string category = items.getColumn("category_id").getString();
+            for (json &c : categories)
+                if (c["id"] == category)
+                    target = &c;
+        }
+        (*target)["items"].push_back(item_object(items));
+    }
+    if (!uncategorized["items"].empty())
+        categories.push_back(std::move(uncategorized));
+    return answer;
+}
+
+// The id of the category of that exact name, made when missing; NULL (none) for an empty name.
+std::optional<std::string> category_for(SQLite::Database &db, const std::string &shop_id, const std::string &name)
+{
+    if (name.empty())
+        return std::nullopt;
+    SQLite::Statement find(db, "SELECT id FROM categories WHERE shop_id = ? AND name = ?");
+    find.bind(1, shop_id);
+    find.bind(2, name);
+    if (find.executeStep())
+        return find.getColumn(0).getString();
+    const std::string id = new_uuid();
+    SQLite::Statement insert(db, "INSERT INTO categories (shop_id, id, name, sort_order) VALUES (?, ?, ?, "
+                                 "(SELECT COALESCE(MAX(sort_order), -1) + 1 FROM categories WHERE shop_id = ?))");
+    insert.bind(1, shop_id);
+    insert.bind(2, id);
+    insert.bind(3, name);
+    insert.bind(4, shop_id);
+    insert.exec();
+    return id;
+}
+
+void drop_empty_categories(SQLite::Database &db, const std::string &shop_id)
+{
+    SQLite::Statement drop(db, "DELETE FROM categories WHERE shop_id = ? AND id NOT IN "
+                               "(SELECT category_id FROM items WHERE shop_id = ? AND category_id IS NOT NULL)");
+    drop.bind(1, shop_id);
+    drop.bind(2, shop_id);
+    drop.exec();
+}
+
+void bind_optional(SQLite::Statement &q, int index, const std::optional<std::string> &value)
+{
+    if (value)
+        q.bind(index, *value);
+    else
+        q.bind(index);
+}
+
+json stored_item(SQLite::Database &db, const std::string &shop_id, const std::string &item_id)
+{
+    SQLite::Statement q(db, "SELECT id, category_id, name, price, photo_file FROM items WHERE shop_id = ? AND id = ?");
+    q.bind(1, shop_id);
+    q.bind(2, item_id);
+    if (!q.executeStep())
+        throw Refusal(404, "Item not found");
+    json item = item_object(q);
+    item["category_id"] = q.getColumn("category_id").isNull() ? json(UNCATEGORIZED) : json(q.getColumn("category_id").getString());
+    return item;
+}
+
+struct ItemFields {
+    std::optional<std::string> name, price, category_name;
+};
+
+ItemFields read_item_fields(const BodyObject &body, bool required)
+{
+    ItemFields fields;
+    const TextRule name_rule{1, 120, true};
+    fields.name = required ? body.text("name", name_rule) : body.optional_text("name", name_rule);
+    const auto price = required ? body.decimal("price") : body.optional_decimal("price");
+    if (price && price->is_negative())
+        body.add_error(body.loc_of("price"), "greater_than_equal", "Input should be greater than or equal to 0");
+    else if (price)
+        fields.price = price->to_string();
+    fields.category_name = body.optional_text("category_name", {0, 60, true});
+    return fields;
+}
+
+void get_menu(Exchange &ex)
+{
+    const std::string shop_id = ex.param(1);
+    ex.require(shop_id, Permission::MenuRead);
+    ex.reply(200, ex.store.read([&](SQLite::Database &db) { return menu(db, shop_id); }));
+}
+
+void create_item(Exchange &ex)
+{
+    const std::string shop_id = ex.param(1);
+    ex.require(shop_id, Permission::MenuWrite);
+    RequestBody body = ex.body();
+    const auto id = body.root().text("id", {1, 64, true});
+    if (id && !is_client_id(*id))
+        body.root().add_error(body.root().loc_of("id"), "string_pattern_mismatch",
+                              "Use letters, digits, '-' and '_' only");
+    const ItemFields fields = read_item_fields(body.root(), true);
+    body.finish();
+
+    ex.reply(201, ex.store.write([&](SQLite::Database &db) {
+        SQLite::Statement taken(db, "SELECT 1 FROM items WHERE shop_id = ? AND id = ?");
+        taken.bind(1, shop_id);
+        taken.bind(2, *id);
+        if (taken.executeStep())
+            throw Refusal(409, "An item with this id already exists");
+        SQLite::Statement insert(db, "INSERT INTO items (shop_id, id, category_id, name, price, created_at) "
+                                     "VALUES (?, ?, ?, ?, ?, ?)");
+        insert.bind(1, shop_id);
+        insert.bind(2, *id);
+        bind_optional(insert, 3, category_for(db, shop_id, fields.category_name.value_or("")));
+        insert.bind(4, *fields.name);
+        insert.bind(5, *fields.price);
+        insert.bind(6, iso_now());
+        insert.exec();
+        return stored_item(db, shop_id, *id);
+    }));
+}
+
+void update_item(Exchange &ex)
+{
+    const std::string shop_id = ex.param(1);
+    const std::string item_id = ex.param(2);
+    ex.require(shop_id, Permission::MenuWrite);
+    RequestBody body = ex.body();
+    const ItemFields fields = read_item_fields(body.root(), false);
+    const bool category_given = body.root().has("category_name");
+    body.finish();
+
+    ex.reply(200, ex.store.write([&](SQLite::Database &db) {
+        stored_item(db, shop_id, item_id);
+        SQLite::Statement set(db, "UPDATE items SET name = COALESCE(?, name), price = COALESCE(?, price), "
+                                  "category_id = CASE WHEN ? THEN ? ELSE category_id END WHERE shop_id = ? AND id = ?");
+        bind_optional(set, 1, fields.name);
+        bind_optional(set, 2, fields.price);
+        set.bind(3, category_given ? 1 : 0);
+        bind_optional(set, 4, category_for(db, shop_id, fields.category_name.value_or("")));
+        set.bind(5, shop_id);
+        set.bind(6, item_id);
+        set.exec();
+        drop_empty_categories(db, shop_id);
+        return stored_item(db, shop_id, item_id);
+    }));
+}
+
+void delete_item(Exchange &ex)
+{
+    const std::string shop_id = ex.param(1);
+    const std::string item_id = ex.param(2);
+    ex.require(shop_id, Permission::MenuWrite);
+    const std::optional<std::string> photo = ex.store.write([&](SQLite::Database &db) -> std::optional<std::string> {
+        SQLite::Statement q(db, "SELECT photo_file FROM items WHERE shop_id = ? AND id = ?");
+        q.bind(1, shop_id);
+        q.bind(2, item_id);
+        if (!q.executeStep())
+            throw Refusal(404, "Item not found");
+        std::optional<std::string> file;
+        if (!q.getColumn(0).isNull())
+            file = q.getColumn(0).getString();
+        SQLite::Statement remove(db, "DELETE FROM items WHERE shop_id = ? AND id = ?");
+        remove.bind(1, shop_id);
+        remove.bind(2, item_id);
+        remove.exec();
+        drop_empty_categories(db, shop_id);
+        return file;
+    });
+    if (photo) {
+        std::error_code ignored;
+        std::filesystem::remove(ex.store.photo_dir() / *photo, ignored);
+    }
+    ex.reply(200, {{"id", item_id}, {"deleted", true}});
+}
+
+} // namespace
+
+void add_menu_routes(Router &router)
+{
+    router.get("/api/v1/shops/([^/]+)/menu", get_menu);
+    router.post(ITEMS, create_item);
+    router.patch(ONE_ITEM, update_item);
+    router.del(ONE_ITEM, delete_item);
+}
+
+} // namespace brewnest::cloud

@@ -1,0 +1,103 @@
+// Receipt settings of a shop, on the owner path and on the shop path alike.
+
+#include "core/utf8_text.h"
+#include "exchange.h"
+#include "receipt_settings.h"
+
+#include <SQLiteCpp/Statement.h>
+
+namespace brewnest::cloud {
+
+namespace {
+
+const char *TEMPLATES[] = {"simple", "gst_cgst_sgst", "gst_igst"};
+
+json text_or_null(const SQLite::Column &column)
+{
+    if (column.isNull() || column.getString().empty())
+        return nullptr;
+    return column.getString();
+}
+
+void get_settings(Exchange &ex)
+{
+    const std::string shop_id = ex.param(1);
+    ex.require(shop_id, Permission::ReceiptSettings);
+    ex.reply(200, ex.store.read([&](SQLite::Database &db) { return receipt_settings(db, shop_id); }));
+}
+
+// Members left out of the body keep their stored values; null or empty text clears a member
+// (the template falls back to "simple" and the rate to 5).
+void put_settings(Exchange &ex)
+{
+    const std::string shop_id = ex.param(1);
+    ex.require(shop_id, Permission::ReceiptSettings);
+    RequestBody body = ex.body();
+    const BodyObject &root = body.root();
+    // Column names come from this fixed list only.
+    std::vector<std::pair<const char *, std::optional<std::string>>> changes;
+
+    if (root.present("receipt_template")) {
+        const auto value = root.optional_text("receipt_template", {0, 32, true});
+        const std::string chosen = value && !value->empty() ? *value : "simple";
+        if (std::find(std::begin(TEMPLATES), std::end(TEMPLATES), chosen) == std::end(TEMPLATES))
+            root.add_error(root.loc_of("receipt_template"), "enum",
+                           "Input should be 'simple', 'gst_cgst_sgst' or 'gst_igst'");
+        changes.emplace_back("receipt_template", chosen);
+    }
+    const std::pair<const char *, std::size_t> texts[] = {{"address", 300}, {"receipt_phone", 40}, {"gstin", 20}};
+    for (const auto &[name, max_length] : texts) {
+        if (!root.present(name))
+            continue;
+        auto value = root.optional_text(name, {0, max_length, true});
+        if (value && std::string_view(name) == "gstin")
+            value = to_upper_ascii(*value);
+        changes.emplace_back(name, value && !value->empty() ? value : std::nullopt);
+    }
+    if (root.present("gst_rate")) {
+        const auto rate = root.optional_decimal("gst_rate");
+        changes.emplace_back("gst_rate", rate ? rate->to_string() : "5");
+    }
+    body.finish();
+
+    ex.reply(200, ex.store.write([&](SQLite::Database &db) {
+        SQLite::Statement row(db, "INSERT OR IGNORE INTO receipt_settings (shop_id, receipt_template, gst_rate) "
+                                  "VALUES (?, 'simple', '5')");
+        row.bind(1, shop_id);
+        row.exec();
+        for (const auto &[column, value] : changes) {
+            SQLite::Statement set(db, std::string("UPDATE receipt_settings SET ") + column + " = ? WHERE shop_id = ?");
+            value ? set.bind(1, *value) : set.bind(1);
+            set.bind(2, shop_id);
+            set.exec();
+        }
+        return receipt_settings(db, shop_id);
+    }));
+}
+
+} // namespace
+
+json receipt_settings(SQLite::Database &db, const std::string &shop_id)
+{
+    SQLite::Statement q(db, "SELECT receipt_template, address, receipt_phone, gstin, gst_rate "
+                            "FROM receipt_settings WHERE shop_id = ?");
+    q.bind(1, shop_id);
+    if (!q.executeStep())
+        return {{"receipt_template", "simple"}, {"address", nullptr}, {"receipt_phone", nullptr},
+                {"gstin", nullptr}, {"gst_rate", "5"}};
+    return {{"receipt_template", q.getColumn(0).getString()},
+            {"address", text_or_null(q.getColumn(1))},
+            {"receipt_phone", text_or_null(q.getColumn(2))},
+            {"gstin", text_or_null(q.getColumn(3))},
+            {"gst_rate", q.getColumn(4).getString()}};
+}
+
+void add_receipt_routes(Router &router)
+{
+    for (const std::string prefix : {"/api/v1/owner/shops/", "/api/v1/shops/"}) {
+        router.get(prefix + "([^/]+)/receipt-settings", get_settings);
+        router.put(prefix + "([^/]+)/receipt-settings", put_settings);
+    }
+}
+
+} // namespace brewnest::cloud
