@@ -4,6 +4,7 @@
 #include "accounts.h"
 #include "core/ids.h"
 #include "credentials.h"
+#include "db/demo_menu.h"
 
 #include <SQLiteCpp/Statement.h>
 
@@ -11,44 +12,27 @@ namespace brewnest::cloud {
 
 namespace {
 
-struct DemoItem {
-    const char *category;
-    const char *name;
-    const char *price;
-};
-
-// The same demo menu the POS seeds into an empty local database.
-constexpr DemoItem DEMO_MENU[] = {
-    {"Tea", "SMALL TEA", "12"},   {"Tea", "KAALA TEA", "15"},    {"Drinks", "LASSI", "20"},
-    {"Drinks", "MILK ROOZ", "35"}, {"Drinks", "BADAMOO", "35"},   {"Drinks", "BUTTERMILK", "25"},
-    {"Drinks", "SARBATH", "25"},   {"Snacks", "BISCUIT", "5"},
-};
-
 void seed_menu(SQLite::Database &db)
 {
-    std::string category_id;
-    std::string category_name;
-    int sort_order = -1;
-    for (const DemoItem &item : DEMO_MENU) {
-        if (category_name != item.category) {
-            category_name = item.category;
-            category_id = new_uuid();
-            SQLite::Statement cat(db, "INSERT INTO categories (shop_id, id, name, sort_order) VALUES (?, ?, ?, ?)");
-            cat.bind(1, DEMO_SHOP_ID);
-            cat.bind(2, category_id);
-            cat.bind(3, category_name);
-            cat.bind(4, ++sort_order);
-            cat.exec();
+    for (const DemoCategory &category : demo_menu()) {
+        const std::string category_id = new_uuid();
+        SQLite::Statement cat(db, "INSERT INTO categories (shop_id, id, name, sort_order) VALUES (?, ?, ?, ?)");
+        cat.bind(1, DEMO_SHOP_ID);
+        cat.bind(2, category_id);
+        cat.bind(3, category.name);
+        cat.bind(4, category.sort_order);
+        cat.exec();
+        for (const DemoItem &item : category.items) {
+            SQLite::Statement insert(db, "INSERT INTO items (shop_id, id, category_id, name, price, created_at) "
+                                         "VALUES (?, ?, ?, ?, ?, ?)");
+            insert.bind(1, DEMO_SHOP_ID);
+            insert.bind(2, new_uuid());
+            insert.bind(3, category_id);
+            insert.bind(4, item.name);
+            insert.bind(5, item.price);
+            insert.bind(6, iso_now());
+            insert.exec();
         }
-        SQLite::Statement insert(db, "INSERT INTO items (shop_id, id, category_id, name, price, created_at) "
-                                     "VALUES (?, ?, ?, ?, ?, ?)");
-        insert.bind(1, DEMO_SHOP_ID);
-        insert.bind(2, new_uuid());
-        insert.bind(3, category_id);
-        insert.bind(4, item.name);
-        insert.bind(5, item.price);
-        insert.bind(6, iso_now());
-        insert.exec();
     }
 }
 

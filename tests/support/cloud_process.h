@@ -1,0 +1,48 @@
+#pragma once
+// A real tillowave-cloud process for tests: started on a free loopback port with its data in a
+// given folder, ready once /health answers, stopped (or killed) at the end. Its request log
+// (standard output) goes to a file beside the data, kept across restarts.
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+class QProcess;
+
+namespace brewnest::testing {
+
+class CloudProcess {
+public:
+    // `demo_password` non-empty seeds the demo shop DEMO01 on first start.
+    explicit CloudProcess(std::string data_dir, std::string demo_password = {});
+    ~CloudProcess();
+    CloudProcess(const CloudProcess &) = delete;
+    CloudProcess &operator=(const CloudProcess &) = delete;
+
+    // Starts the service (port 0: any free port; a restart may ask for the previous one) and
+    // waits until it is healthy. Throws std::runtime_error when it does not come up.
+    void start(int port = 0);
+    void stop(); // SIGTERM and wait
+    void kill(); // SIGKILL and wait: a crash in the middle of whatever it was doing
+
+    int port() const { return port_; }
+    std::string base_url() const;
+    std::string log() const;
+    // Lines of the log so far that contain `needle`.
+    int log_count(const std::string &needle) const;
+    // Waits until at least `count` log lines contain `needle`; false on timeout.
+    bool wait_for_log(const std::string &needle, int count, std::chrono::milliseconds timeout) const;
+
+    // Runs the binary to completion with these arguments and `--data` of this process;
+    // returns its exit code.
+    int run_command(const std::vector<std::string> &args) const;
+
+private:
+    std::string data_dir_;
+    std::string demo_password_;
+    std::string log_path_;
+    QProcess *process_ = nullptr;
+    int port_ = 0;
+};
+
+} // namespace brewnest::testing
