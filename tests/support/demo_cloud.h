@@ -19,6 +19,17 @@ inline constexpr const char *DEMO_MANAGER = "9876500001";
 inline constexpr const char *DEMO_CASHIER = "9876500002";
 inline constexpr const char *DEMO_PASSWORD = "test-chai-42";
 
+// The HTTP status of the refusal that `call` meets; 0 when it succeeds.
+template <class F> long refusal(F &&call)
+{
+    try {
+        call();
+    } catch (const ApiError &error) {
+        return error.status();
+    }
+    return 0;
+}
+
 class DemoCloudTest : public ::testing::Test {
 protected:
     void SetUp() override { cloud.start(); }

@@ -1,0 +1,193 @@
+// tillowave-cloud: the shop menu, item photos and receipt settings.
+
+#include "demo_cloud.h"
+#include "golden.h"
+
+#include <gmock/gmock.h>
+
+#include <fstream>
+
+namespace brewnest::testing {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using Json = ApiClient::Json;
+
+const std::string JPEG_BYTES = std::string("\xFF\xD8\xFF\xE0", 4) + std::string(2000, '\x11') + "\xFF\xD9";
+const std::string PNG_BYTES = std::string("\x89PNG\r\n\x1a\n", 8) + std::string(500, '\x22');
+
+class CloudMenuTest : public DemoCloudTest {
+protected:
+    std::string write_file(const std::string &name, const std::string &bytes)
+    {
+        const std::string path = dir.file(name);
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+
+    static const Json *find_item(const Json &menu, const std::string &id, std::string *category = nullptr)
+    {
+        for (const Json &c : menu["categories"])
+            for (const Json &item : c["items"])
+                if (item["id"] == id) {
+                    if (category)
+                        *category = c["id"];
+                    return &item;
+                }
+        return nullptr;
+    }
+
+    static Json item_body(const std::string &id, const std::string &name, const std::string &price,
+                          const std::string &category)
+    {
+        Json body = {{"id", id}, {"name", name}, {"price", price}, {"category_name", category}};
+        if (id.empty())
+            body.erase("id");
+        return body;
+    }
+};
+
+TEST_F(CloudMenuTest, DemoMenuWithReceiptSettings)
+{
+    const Json menu = signed_in(DEMO_CASHIER)->fetch_menu(DEMO_SHOP);
+    EXPECT_EQ(menu["shop_name"], "Demo Tea Shop");
+    EXPECT_EQ(menu["receipt"]["receipt_template"], "gst_cgst_sgst");
+    EXPECT_EQ(menu["receipt"]["gst_rate"], "5");
+    std::vector<std::string> categories;
+    std::map<std::string, std::string> prices;
+    for (const Json &c : menu["categories"]) {
+        categories.push_back(c["name"]);
+        for (const Json &item : c["items"]) {
+            prices[item["name"]] = item["price"];
+            EXPECT_FALSE(item["has_image"].get<bool>());
+        }
+    }
+    EXPECT_THAT(categories, ElementsAre("Tea", "Drinks", "Snacks"));
+    EXPECT_EQ(prices.size(), 8u);
+    EXPECT_EQ(prices["SMALL TEA"], "12");
+    EXPECT_EQ(prices["BISCUIT"], "5");
+}
+
+TEST_F(CloudMenuTest, ItemsAddedChangedAndRemoved)
+{
+    auto manager = signed_in(DEMO_MANAGER);
+    const std::string id = "3f1c2b9e-0000-4000-8000-000000000001";
+    manager->create_menu_item(DEMO_SHOP, item_body(id, "MASALA CHAI", "18.50", "Specials"));
+    std::string category;
+    Json menu = manager->fetch_menu(DEMO_SHOP);
+    ASSERT_NE(find_item(menu, id, &category), nullptr);
+    EXPECT_EQ((*find_item(menu, id))["price"], "18.50");
+    EXPECT_EQ(menu["categories"].back()["name"], "Specials");
+
+    // Without a category the item is listed under "uncategorized"; the empty category goes.
+    manager->update_menu_item(DEMO_SHOP, id, item_body("", "MASALA CHAI", "20", ""));
+    menu = manager->fetch_menu(DEMO_SHOP);
+    ASSERT_NE(find_item(menu, id, &category), nullptr);
+    EXPECT_EQ(category, "uncategorized");
+    EXPECT_EQ((*find_item(menu, id))["price"], "20");
+    for (const Json &c : menu["categories"])
+        EXPECT_NE(c["name"], "Specials");
+
+    EXPECT_EQ(manager->delete_menu_item(DEMO_SHOP, id)["deleted"], true);
+    EXPECT_EQ(find_item(manager->fetch_menu(DEMO_SHOP), id), nullptr);
+}
+
+TEST_F(CloudMenuTest, MenuRefusals)
+{
+    auto owner = signed_in(DEMO_OWNER);
+    auto cashier = signed_in(DEMO_CASHIER);
+    owner->create_menu_item(DEMO_SHOP, item_body("item-1", "GINGER TEA", "15", "Tea"));
+    const struct {
+        const char *what;
+        std::function<void()> call;
+        long status;
+    } cases[] = {
+        {"same id twice", [&] { owner->create_menu_item(DEMO_SHOP, item_body("item-1", "X", "1", "")); }, 409},
+        {"negative price", [&] { owner->create_menu_item(DEMO_SHOP, item_body("item-2", "X", "-1", "")); }, 422},
+        {"price not a number", [&] { owner->create_menu_item(DEMO_SHOP, item_body("item-2", "X", "abc", "")); }, 422},
+        {"no id", [&] { owner->create_menu_item(DEMO_SHOP, item_body("", "X", "1", "")); }, 422},
+        {"id with a slash", [&] { owner->create_menu_item(DEMO_SHOP, item_body("../x", "X", "1", "")); }, 422},
+        {"unknown item", [&] { owner->update_menu_item(DEMO_SHOP, "nope", item_body("", "X", "1", "")); }, 404},
+        {"cashier adds", [&] { cashier->create_menu_item(DEMO_SHOP, item_body("item-3", "X", "1", "")); }, 403},
+        {"cashier deletes", [&] { cashier->delete_menu_item(DEMO_SHOP, "item-1"); }, 403},
+        {"other shop", [&] { owner->fetch_menu("NOSHOP"); }, 403},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(refusal(c.call), c.status) << c.what;
+}
+
+TEST_F(CloudMenuTest, PhotosByTheirBytes)
+{
+    auto manager = signed_in(DEMO_MANAGER);
+    auto cashier = signed_in(DEMO_CASHIER);
+    manager->create_menu_item(DEMO_SHOP, item_body("photo-item", "SAMOSA", "10", "Snacks"));
+
+    manager->upload_item_image(DEMO_SHOP, "photo-item", write_file("photo-item.jpg", JPEG_BYTES));
+    EXPECT_TRUE((*find_item(cashier->fetch_menu(DEMO_SHOP), "photo-item"))["has_image"].get<bool>());
+    cashier->download_item_image(DEMO_SHOP, "photo-item", dir.file("down/photo.jpg"));
+    EXPECT_EQ(read_file(dir.file("down/photo.jpg")), JPEG_BYTES);
+
+    // A PNG replaces it; the old file is not served any more.
+    manager->upload_item_image(DEMO_SHOP, "photo-item", write_file("photo.png", PNG_BYTES));
+    cashier->download_item_image(DEMO_SHOP, "photo-item", dir.file("down/photo.jpg"));
+    EXPECT_EQ(read_file(dir.file("down/photo.jpg")), PNG_BYTES);
+
+    const struct {
+        const char *what;
+        std::string bytes;
+        long status;
+    } refused[] = {
+        {"text dressed as a photo", "GIF89a not a jpeg", 415},
+        {"empty file", "", 415},
+        {"over the size limit", JPEG_BYTES + std::string(2 * 1024 * 1024, 'x'), 413},
+    };
+    for (const auto &r : refused) {
+        const std::string path = write_file("bad.jpg", r.bytes);
+        EXPECT_EQ(refusal([&] { manager->upload_item_image(DEMO_SHOP, "photo-item", path); }), r.status) << r.what;
+    }
+    EXPECT_EQ(refusal([&] { cashier->upload_item_image(DEMO_SHOP, "photo-item", dir.file("photo.png")); }), 403);
+    EXPECT_EQ(refusal([&] { manager->upload_item_image(DEMO_SHOP, "nope", dir.file("photo.png")); }), 404);
+
+    manager->delete_item_image(DEMO_SHOP, "photo-item");
+    manager->delete_item_image(DEMO_SHOP, "photo-item"); // nothing left to delete is no error
+    EXPECT_FALSE((*find_item(cashier->fetch_menu(DEMO_SHOP), "photo-item"))["has_image"].get<bool>());
+    EXPECT_EQ(refusal([&] { cashier->download_item_image(DEMO_SHOP, "photo-item", dir.file("down/x.jpg")); }), 404);
+}
+
+TEST_F(CloudMenuTest, ReceiptSettingsOnBothPaths)
+{
+    auto manager = signed_in(DEMO_MANAGER);
+    const Json body = {{"receipt_template", "gst_igst"}, {"address", " 12 MG Road "}, {"receipt_phone", nullptr},
+                       {"gstin", "29abcde1234f1z5"}, {"gst_rate", "12.5"}};
+    const Json stored = manager->update_receipt_settings(DEMO_SHOP, body);
+    EXPECT_EQ(stored, Json::parse(R"({"receipt_template": "gst_igst", "address": "12 MG Road", "receipt_phone": null,
+                                      "gstin": "29ABCDE1234F1Z5", "gst_rate": "12.5"})"));
+    EXPECT_EQ(manager->get_receipt_settings(DEMO_SHOP), stored);
+    EXPECT_EQ(signed_in(DEMO_CASHIER)->fetch_menu(DEMO_SHOP)["receipt"], stored);
+
+    // Members left out keep their values.
+    EXPECT_EQ(manager->update_receipt_settings(DEMO_SHOP, Json{{"gst_rate", 5}})["address"], "12 MG Road");
+
+    const struct {
+        const char *what;
+        Json body;
+    } invalid[] = {
+        {"unknown template", {{"receipt_template", "fancy"}}},
+        {"rate not a number", {{"gst_rate", "five"}}},
+        {"address not text", {{"address", 12}}},
+    };
+    for (const auto &c : invalid) {
+        try {
+            manager->update_receipt_settings(DEMO_SHOP, c.body);
+            ADD_FAILURE() << c.what;
+        } catch (const ApiError &error) {
+            EXPECT_EQ(error.status(), 422) << c.what;
+            EXPECT_THAT(error.what(), HasSubstr("body")) << c.what;
+        }
+    }
+    EXPECT_EQ(refusal([&] { signed_in(DEMO_CASHIER)->get_receipt_settings(DEMO_SHOP); }), 403);
+}
+
+} // namespace
+} // namespace brewnest::testing
