@@ -155,12 +155,22 @@ int integer_member(const ordered_json &object, const std::string &key, const std
     return static_cast<int>(value.get<std::int64_t>());
 }
 
-const ordered_json &array_member(const ordered_json &object, const std::string &key, const std::string &where)
+std::vector<std::pair<std::string, const ordered_json *>> object_list_member(
+    const ordered_json &object, const std::string &key, bool required)
 {
-    const ordered_json &value = member(object, key);
-    if (!value.is_array())
-        throw UserError(member_name(where, key) + " must be a list");
-    return value;
+    const ordered_json &list = member(object, key);
+    std::vector<std::pair<std::string, const ordered_json *>> elements;
+    if (list.is_null() && !required)
+        return elements;
+    if (!list.is_array())
+        throw UserError(key + " must be a list");
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        std::string where = key + "[" + std::to_string(i) + "]";
+        if (!list[i].is_object())
+            throw UserError(where + " must be an object");
+        elements.emplace_back(std::move(where), &list[i]);
+    }
+    return elements;
 }
 
 } // namespace brewnest::cli

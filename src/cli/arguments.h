@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace brewnest::cli {
@@ -48,7 +49,9 @@ std::optional<Decimal> optional_decimal_member(
 // A JSON integer within the range of int.
 int integer_member(const nlohmann::ordered_json &object, const std::string &key, const std::string &where,
     const std::optional<int> &fallback = std::nullopt);
-const nlohmann::ordered_json &array_member(
-    const nlohmann::ordered_json &object, const std::string &key, const std::string &where);
+// The elements of the list member `key`, each of which must be an object, with their names
+// for messages ("lines[2]"). A missing or null list counts as empty unless it is required.
+std::vector<std::pair<std::string, const nlohmann::ordered_json *>> object_list_member(
+    const nlohmann::ordered_json &object, const std::string &key, bool required);
 
 } // namespace brewnest::cli

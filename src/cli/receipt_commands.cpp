@@ -15,15 +15,10 @@ using nlohmann::ordered_json;
 std::vector<CartLine> receipt_lines(const ordered_json &bill)
 {
     std::vector<CartLine> lines;
-    const ordered_json &list = array_member(bill, "lines", "");
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        const std::string where = "lines[" + std::to_string(i) + "]";
-        const ordered_json &line = list[i];
-        if (!line.is_object())
-            throw UserError(where + " must be an object");
-        lines.emplace_back(optional_text_member(line, "item_id", where),
-            text_member(line, "item_name", where), decimal_member(line, "unit_price", where),
-            integer_member(line, "qty", where, 1), optional_decimal_member(line, "gst_rate", where));
+    for (const auto &[where, line] : object_list_member(bill, "lines", true)) {
+        lines.emplace_back(optional_text_member(*line, "item_id", where),
+            text_member(*line, "item_name", where), decimal_member(*line, "unit_price", where),
+            integer_member(*line, "qty", where, 1), optional_decimal_member(*line, "gst_rate", where));
     }
     return lines;
 }
@@ -66,17 +61,10 @@ QDateTime written_clock_time(const std::string &text)
 std::vector<DayReportItem> report_items(const ordered_json &report)
 {
     std::vector<DayReportItem> items;
-    if (!report.contains("items") || report["items"].is_null())
-        return items;
-    const ordered_json &list = array_member(report, "items", "");
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        const std::string where = "items[" + std::to_string(i) + "]";
-        const ordered_json &item = list[i];
-        if (!item.is_object())
-            throw UserError(where + " must be an object");
+    for (const auto &[where, item] : object_list_member(report, "items", false)) {
         items.push_back(
-            { optional_text_member(item, "item_code", where), text_member(item, "item_name", where),
-                integer_member(item, "qty", where), decimal_member(item, "amount", where) });
+            { optional_text_member(*item, "item_code", where), text_member(*item, "item_name", where),
+                integer_member(*item, "qty", where), decimal_member(*item, "amount", where) });
     }
     return items;
 }
