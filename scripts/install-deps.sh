@@ -19,6 +19,9 @@ PACKAGES=(
   gnome-keyring dbus dbus-x11 libsecret-tools
   g++-mingw-w64-x86-64-posix
   xvfb
+  # Menu workbook peers: LibreOffice opens our workbooks in the tests and, with openpyxl,
+  # regenerates the fixture workbooks (tests/fixtures/xlsx/make_*).
+  libreoffice-calc-nogui python3-openpyxl
 )
 
 missing=()
