@@ -24,7 +24,7 @@ namespace {
 
 const char *const MENU_SHEET = "Menu";
 const char *const INSTRUCTIONS_SHEET = "Instructions";
-constexpr double MENU_COLUMN_WIDTHS[] = {22, 14, 10, 10, 18};
+constexpr double MENU_COLUMN_WIDTHS[] = { 22, 14, 10, 10, 18 };
 constexpr double INSTRUCTIONS_WIDTH = 96;
 constexpr double ROW_HEIGHT = 22;
 constexpr double TEMPLATE_HEADER_HEIGHT = 20;
@@ -66,7 +66,7 @@ public:
     {
         if (!temp_.open())
             throw std::runtime_error("cannot write in " + QFileInfo(path_).absolutePath().toStdString() + ": "
-                                     + temp_.errorString().toStdString());
+                + temp_.errorString().toStdString());
         temp_.close();
         workbook_ = workbook_new(temp_.fileName().toUtf8().constData());
         if (!workbook_)
@@ -113,11 +113,10 @@ void write_headers(lxw_worksheet *sheet)
         worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(column), HEADERS[column].c_str(), nullptr);
     for (std::size_t column = 0; column < std::size(MENU_COLUMN_WIDTHS); ++column)
         worksheet_set_column(sheet, static_cast<lxw_col_t>(column), static_cast<lxw_col_t>(column),
-                             MENU_COLUMN_WIDTHS[column], nullptr);
+            MENU_COLUMN_WIDTHS[column], nullptr);
 }
 
-template <std::size_t N>
-void write_instructions(WorkbookFile &workbook, const char *const (&lines)[N])
+template <std::size_t N> void write_instructions(WorkbookFile &workbook, const char *const (&lines)[N])
 {
     lxw_worksheet *sheet = workbook.add_sheet(INSTRUCTIONS_SHEET);
     worksheet_set_column(sheet, 0, 0, INSTRUCTIONS_WIDTH, nullptr);
@@ -142,14 +141,18 @@ bool is_blank(const std::optional<std::string> &text)
 // (compared without regard to case, as Windows file names are) and returns that name.
 class PhotoFolder {
 public:
-    explicit PhotoFolder(QString path) : path_(std::move(path)) {}
+    explicit PhotoFolder(QString path)
+        : path_(std::move(path))
+    {
+    }
 
     std::string add(const std::string &source, const std::string &item_name, int row)
     {
         if (!QDir().mkpath(path_))
             throw std::runtime_error("cannot create the folder " + path_.toStdString());
         const std::string stem = _safe_stem(item_name.empty() ? std::string("item") : item_name);
-        std::string ext = QString::fromStdString(file_suffix(QFileInfo(QString::fromStdString(source)).fileName().toStdString()))
+        std::string ext = QString::fromStdString(
+            file_suffix(QFileInfo(QString::fromStdString(source)).fileName().toStdString()))
                               .toLower()
                               .toStdString();
         if (ext.empty())
@@ -157,19 +160,22 @@ public:
         const std::string base = stem == "item" ? "item_" + std::to_string(row) : stem;
         std::string file_name = base + ext;
         for (int attempt = 1; !claim(file_name); ++attempt)
-            file_name = base + "_" + std::to_string(row) + (attempt > 1 ? "_" + std::to_string(attempt) : "") + ext;
+            file_name
+                = base + "_" + std::to_string(row) + (attempt > 1 ? "_" + std::to_string(attempt) : "") + ext;
 
         const QString target = QDir(path_).filePath(QString::fromStdString(file_name));
         QFile::remove(target);
         QFile from(QString::fromStdString(source));
         if (!from.copy(target))
-            throw std::runtime_error("cannot copy the photo " + source + ": " + from.errorString().toStdString());
+            throw std::runtime_error(
+                "cannot copy the photo " + source + ": " + from.errorString().toStdString());
         std::error_code failure;
         const auto modified = std::filesystem::last_write_time(std::filesystem::u8path(source), failure);
         if (!failure)
             std::filesystem::last_write_time(fs_path(target), modified, failure);
         if (failure)
-            throw std::runtime_error("cannot keep the time of the photo " + source + ": " + failure.message());
+            throw std::runtime_error(
+                "cannot keep the time of the photo " + source + ": " + failure.message());
         return file_name;
     }
 
@@ -209,11 +215,12 @@ std::string write_menu_template(const std::string &path, bool include_gst_sample
     return path;
 }
 
-std::string write_menu_export(const std::string &path, const std::vector<ExportRow> &rows,
-                              const std::optional<std::string> &gst_rate)
+std::string write_menu_export(
+    const std::string &path, const std::vector<ExportRow> &rows, const std::optional<std::string> &gst_rate)
 {
     const QFileInfo target(QString::fromStdString(path));
-    const QString folder_name = QString::fromStdString(file_stem(target.fileName().toStdString()) + "_images");
+    const QString folder_name
+        = QString::fromStdString(file_stem(target.fileName().toStdString()) + "_images");
     const QString folder_path = QDir(target.absolutePath()).filePath(folder_name);
     QDir(folder_path).removeRecursively();
 
@@ -224,14 +231,17 @@ std::string write_menu_export(const std::string &path, const std::vector<ExportR
     lxw_row_t index = 1;
     for (const ExportRow &item : rows) {
         const int r = static_cast<int>(index) + 1;
-        const std::string gst = !is_blank(item.gst_rate) ? *item.gst_rate : (!is_blank(gst_rate) ? *gst_rate : std::string());
+        const std::string gst
+            = !is_blank(item.gst_rate) ? *item.gst_rate : (!is_blank(gst_rate) ? *gst_rate : std::string());
         std::string photo;
-        if (item.image_path && !item.image_path->empty() && QFileInfo(QString::fromStdString(*item.image_path)).isFile())
+        if (item.image_path && !item.image_path->empty()
+            && QFileInfo(QString::fromStdString(*item.image_path)).isFile())
             photo = photos.add(*item.image_path, item.name, r);
 
         worksheet_set_row(menu, index, ROW_HEIGHT, nullptr);
         worksheet_write_string(menu, index, 0, item.name.c_str(), nullptr);
-        worksheet_write_string(menu, index, 1, (trim(item.category).empty() ? std::string("Tea") : item.category).c_str(), nullptr);
+        worksheet_write_string(menu, index, 1,
+            (trim(item.category).empty() ? std::string("Tea") : item.category).c_str(), nullptr);
         if (item.price)
             worksheet_write_number(menu, index, 2, to_double(*item.price), nullptr);
         worksheet_write_string(menu, index, 3, gst.c_str(), nullptr);

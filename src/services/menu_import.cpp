@@ -19,17 +19,30 @@ namespace {
 const std::map<std::string, std::string> &header_fields()
 {
     static const std::map<std::string, std::string> fields = {
-        {"itemname", "name"}, {"name", "name"}, {"item", "name"},
-        {"category", "category"}, {"cat", "category"},
-        {"price", "price"}, {"rate", "price"}, {"amount", "price"},
-        {"gst", "gst"}, {"gstrate", "gst"}, {"gstpercent", "gst"}, {"tax", "gst"},
-        {"image", "image"}, {"photo", "image"}, {"picture", "image"}, {"img", "image"},
-        {"imagepath", "image"}, {"imagefile", "image"},
+        { "itemname", "name" },
+        { "name", "name" },
+        { "item", "name" },
+        { "category", "category" },
+        { "cat", "category" },
+        { "price", "price" },
+        { "rate", "price" },
+        { "amount", "price" },
+        { "gst", "gst" },
+        { "gstrate", "gst" },
+        { "gstpercent", "gst" },
+        { "tax", "gst" },
+        { "image", "image" },
+        { "photo", "image" },
+        { "picture", "image" },
+        { "img", "image" },
+        { "imagepath", "image" },
+        { "imagefile", "image" },
     };
     return fields;
 }
 
-std::optional<std::string> cell_text(const XlsxRow &row, const std::map<std::string, int> &columns, const char *field)
+std::optional<std::string> cell_text(
+    const XlsxRow &row, const std::map<std::string, int> &columns, const char *field)
 {
     const auto column = columns.find(field);
     if (column == columns.end())
@@ -164,10 +177,10 @@ MenuImport parse_menu_sheet(const XlsxSheet &sheet, const std::string &excel_pat
         auto image_source = resolve_item_image(excel_path, name, photo);
         if (!image_source && photo && !trim(*photo).empty()) {
             result.messages.push_back(row_label(i, name) + "photo file not found: " + *photo
-                                      + ". Put it in an 'images' folder next to the Excel (e.g. images/"
-                                      + last_path_component(trim(*photo)) + ").");
+                + ". Put it in an 'images' folder next to the Excel (e.g. images/"
+                + last_path_component(trim(*photo)) + ").");
         }
-        result.rows.push_back({name, std::move(category), *price, gst_rate, std::move(image_source)});
+        result.rows.push_back({ name, std::move(category), *price, gst_rate, std::move(image_source) });
     }
     return result;
 }
@@ -183,7 +196,8 @@ std::optional<Decimal> pick_shop_gst_rate(const std::vector<ImportRow> &rows)
     for (const auto &row : rows) {
         if (!row.gst_rate)
             continue;
-        auto seen = std::find_if(counts.begin(), counts.end(), [&](const auto &entry) { return entry.first == *row.gst_rate; });
+        auto seen = std::find_if(
+            counts.begin(), counts.end(), [&](const auto &entry) { return entry.first == *row.gst_rate; });
         if (seen == counts.end())
             counts.emplace_back(*row.gst_rate, 1);
         else

@@ -91,21 +91,21 @@ std::string _safe_stem(const std::string &name)
     return result.isEmpty() ? std::string("item") : result.toStdString();
 }
 
-std::optional<std::string> resolve_item_image(const std::string &excel_path, const std::string &item_name,
-                                              const std::optional<std::string> &raw)
+std::optional<std::string> resolve_item_image(
+    const std::string &excel_path, const std::string &item_name, const std::optional<std::string> &raw)
 {
     const QFileInfo excel(q(excel_path));
     const QString absolute_dir = excel.absolutePath();
     const QString canonical_dir = QFileInfo(absolute_dir).canonicalFilePath();
     const QDir dir(canonical_dir.isEmpty() ? absolute_dir : canonical_dir);
     const std::string stem = file_stem(excel.fileName().toStdString());
-    const std::vector<QDir> folders = {dir, QDir(dir.filePath(QStringLiteral("images"))),
-                                       QDir(dir.filePath(QStringLiteral("Images"))),
-                                       QDir(dir.filePath(q(stem + "_images")))};
+    const std::vector<QDir> folders = { dir, QDir(dir.filePath(QStringLiteral("images"))),
+        QDir(dir.filePath(QStringLiteral("Images"))), QDir(dir.filePath(q(stem + "_images"))) };
 
     std::string text = raw ? trim(*raw) : std::string();
     const auto first = text.find_first_not_of('"');
-    text = first == std::string::npos ? std::string() : text.substr(first, text.find_last_not_of('"') - first + 1);
+    text = first == std::string::npos ? std::string()
+                                      : text.substr(first, text.find_last_not_of('"') - first + 1);
 
     std::vector<QString> candidates;
     if (!text.empty()) {
@@ -124,7 +124,7 @@ std::optional<std::string> resolve_item_image(const std::string &excel_path, con
     }
 
     std::vector<std::string> names;
-    for (const std::string &candidate : {trim(item_name), _safe_stem(item_name)}) {
+    for (const std::string &candidate : { trim(item_name), _safe_stem(item_name) }) {
         if (!candidate.empty() && (names.empty() || names.front() != candidate))
             names.push_back(candidate);
     }

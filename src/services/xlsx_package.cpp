@@ -27,7 +27,8 @@ XlsxPackage::XlsxPackage(const QByteArray &bytes)
 {
     zip_error_t error;
     zip_error_init(&error);
-    zip_source_t *source = zip_source_buffer_create(bytes_.constData(), static_cast<zip_uint64_t>(bytes_.size()), 0, &error);
+    zip_source_t *source
+        = zip_source_buffer_create(bytes_.constData(), static_cast<zip_uint64_t>(bytes_.size()), 0, &error);
     if (source)
         archive_ = zip_open_from_source(source, ZIP_RDONLY, &error);
     if (!archive_) {
@@ -55,8 +56,10 @@ std::optional<QByteArray> XlsxPackage::read_part(const std::string &name) const
 
     zip_stat_t stat;
     zip_stat_init(&stat);
-    if (zip_stat_index(archive_, entry, 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE) && stat.size > XLSX_MAX_PART_BYTES)
-        throw XlsxReadError("part " + name + " is larger than " + megabytes(XLSX_MAX_PART_BYTES) + " when unpacked");
+    if (zip_stat_index(archive_, entry, 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE)
+        && stat.size > XLSX_MAX_PART_BYTES)
+        throw XlsxReadError(
+            "part " + name + " is larger than " + megabytes(XLSX_MAX_PART_BYTES) + " when unpacked");
 
     zip_file_t *file = zip_fopen_index(archive_, entry, 0);
     if (!file)
@@ -76,7 +79,8 @@ std::optional<QByteArray> XlsxPackage::read_part(const std::string &name) const
             break;
         if (static_cast<std::size_t>(content.size()) + static_cast<std::size_t>(got) > XLSX_MAX_PART_BYTES) {
             zip_fclose(file);
-            throw XlsxReadError("part " + name + " is larger than " + megabytes(XLSX_MAX_PART_BYTES) + " when unpacked");
+            throw XlsxReadError(
+                "part " + name + " is larger than " + megabytes(XLSX_MAX_PART_BYTES) + " when unpacked");
         }
         content.append(chunk.data(), static_cast<qsizetype>(got));
     }
@@ -91,7 +95,8 @@ std::string resolve_part_target(std::string_view source, std::string_view target
         joined = std::string(target.substr(1));
     } else {
         const auto slash = source.rfind('/');
-        joined = (slash == std::string_view::npos ? std::string() : std::string(source.substr(0, slash + 1))) + std::string(target);
+        joined = (slash == std::string_view::npos ? std::string() : std::string(source.substr(0, slash + 1)))
+            + std::string(target);
     }
     std::vector<std::string> segments;
     std::size_t start = 0;
@@ -117,7 +122,8 @@ std::string resolve_part_target(std::string_view source, std::string_view target
 std::string relationships_part(std::string_view source)
 {
     const auto slash = source.rfind('/');
-    const std::string_view folder = slash == std::string_view::npos ? std::string_view() : source.substr(0, slash + 1);
+    const std::string_view folder
+        = slash == std::string_view::npos ? std::string_view() : source.substr(0, slash + 1);
     const std::string_view file = slash == std::string_view::npos ? source : source.substr(slash + 1);
     return std::string(folder) + "_rels/" + std::string(file) + ".rels";
 }

@@ -18,14 +18,19 @@ namespace {
 // expansion) never come into play, and that names the part in every error.
 class PartXml {
 public:
-    PartXml(const QByteArray &content, std::string part) : xml_(content), part_(std::move(part)) {}
+    PartXml(const QByteArray &content, std::string part)
+        : xml_(content)
+        , part_(std::move(part))
+    {
+    }
 
     // Moves to the next token; false at the end of the document.
     bool next()
     {
         const auto token = xml_.readNext();
         if (token == QXmlStreamReader::DTD)
-            throw XlsxReadError("part " + part_ + " contains a document type declaration, which workbooks never have");
+            throw XlsxReadError(
+                "part " + part_ + " contains a document type declaration, which workbooks never have");
         if (token == QXmlStreamReader::Invalid)
             fail();
         return token != QXmlStreamReader::EndDocument;
@@ -76,7 +81,8 @@ public:
 private:
     [[noreturn]] void fail()
     {
-        throw XlsxReadError("part " + part_ + " is not well-formed XML (line " + std::to_string(xml_.lineNumber()) + "): " + xml_.errorString().toStdString());
+        throw XlsxReadError("part " + part_ + " is not well-formed XML (line "
+            + std::to_string(xml_.lineNumber()) + "): " + xml_.errorString().toStdString());
     }
 
     QXmlStreamReader xml_;
@@ -90,7 +96,8 @@ struct Relationship {
 
 bool type_is(const std::string &type, std::string_view kind)
 {
-    return type.size() > kind.size() && type.compare(type.size() - kind.size(), kind.size(), kind) == 0 && type[type.size() - kind.size() - 1] == '/';
+    return type.size() > kind.size() && type.compare(type.size() - kind.size(), kind.size(), kind) == 0
+        && type[type.size() - kind.size() - 1] == '/';
 }
 
 std::map<std::string, Relationship> read_relationships(const XlsxPackage &package, const std::string &source)
@@ -103,7 +110,8 @@ std::map<std::string, Relationship> read_relationships(const XlsxPackage &packag
     PartXml xml(*content, part);
     while (xml.next()) {
         if (xml.at_start("Relationship") && xml.attribute("TargetMode") != "External")
-            relationships[xml.attribute("Id")] = {xml.attribute("Type"), resolve_part_target(source, xml.attribute("Target"))};
+            relationships[xml.attribute("Id")]
+                = { xml.attribute("Type"), resolve_part_target(source, xml.attribute("Target")) };
     }
     return relationships;
 }
@@ -141,7 +149,7 @@ WorkbookInfo read_workbook(const QByteArray &content, const std::string &part)
             if (error == std::errc() && end == tab.data() + tab.size())
                 info.active_tab = value;
         } else if (xml.at_start("sheet")) {
-            info.sheets.push_back({xml.attribute("name"), xml.prefixed_id()});
+            info.sheets.push_back({ xml.attribute("name"), xml.prefixed_id() });
         }
     }
     return info;
@@ -168,7 +176,8 @@ std::vector<std::string> read_shared_strings(const QByteArray &content, const st
         if (!xml.at_start("si"))
             continue;
         if (strings.size() >= XLSX_MAX_SHARED_STRINGS)
-            throw XlsxReadError("the shared string table has more than " + std::to_string(XLSX_MAX_SHARED_STRINGS) + " entries");
+            throw XlsxReadError("the shared string table has more than "
+                + std::to_string(XLSX_MAX_SHARED_STRINGS) + " entries");
         strings.push_back(string_item_text(xml, "si").toStdString());
     }
     return strings;
@@ -206,7 +215,8 @@ std::optional<int> positive_number(const std::string &text)
 // numbers written without a point or exponent are kept digit for digit.
 std::string number_text(const std::string &raw)
 {
-    const bool plain_integer = !raw.empty() && raw.find_first_not_of("-0123456789") == std::string::npos && raw.find('-', 1) == std::string::npos;
+    const bool plain_integer = !raw.empty() && raw.find_first_not_of("-0123456789") == std::string::npos
+        && raw.find('-', 1) == std::string::npos;
     if (plain_integer)
         return raw;
     double value = 0;
@@ -220,7 +230,10 @@ std::string number_text(const std::string &raw)
 
 class SheetParser {
 public:
-    SheetParser(const std::vector<std::string> &shared_strings) : shared_strings_(shared_strings) {}
+    SheetParser(const std::vector<std::string> &shared_strings)
+        : shared_strings_(shared_strings)
+    {
+    }
 
     std::vector<XlsxRow> parse(const QByteArray &content, const std::string &part)
     {
@@ -235,7 +248,7 @@ public:
                 xml.skip_element();
                 continue;
             }
-            rows_.push_back({number, {}});
+            rows_.push_back({ number, {} });
             read_row(xml, rows_.back());
         }
         return merged();
@@ -249,7 +262,8 @@ private:
             if (!xml.at_start("c"))
                 continue;
             const std::string reference = xml.attribute("r");
-            const std::optional<int> column = reference.empty() ? std::optional<int>(previous_column + 1) : reference_column(reference);
+            const std::optional<int> column
+                = reference.empty() ? std::optional<int>(previous_column + 1) : reference_column(reference);
             const std::string type = xml.attribute("t");
             const std::optional<XlsxCell> cell = read_cell(xml, type);
             if (!column || *column >= XLSX_MAX_COLUMN)
@@ -276,31 +290,34 @@ private:
                 xml.skip_element();
         }
         if (type == "inlineStr")
-            return inline_text ? std::optional<XlsxCell>({XlsxCell::Kind::Text, *inline_text}) : std::nullopt;
+            return inline_text ? std::optional<XlsxCell>({ XlsxCell::Kind::Text, *inline_text })
+                               : std::nullopt;
         if (!value)
             return std::nullopt;
         if (type == "s") {
             std::size_t index = 0;
             const auto [end, error] = std::from_chars(value->data(), value->data() + value->size(), index);
-            if (error != std::errc() || end != value->data() + value->size() || index >= shared_strings_.size())
+            if (error != std::errc() || end != value->data() + value->size()
+                || index >= shared_strings_.size())
                 return std::nullopt;
-            return XlsxCell{XlsxCell::Kind::Text, shared_strings_[index]};
+            return XlsxCell { XlsxCell::Kind::Text, shared_strings_[index] };
         }
         if (type == "b")
-            return XlsxCell{XlsxCell::Kind::Boolean, *value == "1" || *value == "true" ? "TRUE" : "FALSE"};
+            return XlsxCell { XlsxCell::Kind::Boolean, *value == "1" || *value == "true" ? "TRUE" : "FALSE" };
         if (type == "e")
-            return XlsxCell{XlsxCell::Kind::Error, *value};
+            return XlsxCell { XlsxCell::Kind::Error, *value };
         if (type == "str" || type == "d")
-            return XlsxCell{XlsxCell::Kind::Text, *value};
+            return XlsxCell { XlsxCell::Kind::Text, *value };
         if (value->empty())
             return std::nullopt; // a formula saved without its result
-        return XlsxCell{XlsxCell::Kind::Number, number_text(*value)};
+        return XlsxCell { XlsxCell::Kind::Number, number_text(*value) };
     }
 
     // Writers list rows and cells in order, but nothing in the format forces them to.
     std::vector<XlsxRow> merged()
     {
-        std::stable_sort(rows_.begin(), rows_.end(), [](const XlsxRow &a, const XlsxRow &b) { return a.number < b.number; });
+        std::stable_sort(rows_.begin(), rows_.end(),
+            [](const XlsxRow &a, const XlsxRow &b) { return a.number < b.number; });
         std::vector<XlsxRow> rows;
         for (auto &row : rows_) {
             if (!rows.empty() && rows.back().number == row.number) {
@@ -312,7 +329,8 @@ private:
         }
         for (auto &row : rows) {
             auto &cells = row.cells;
-            std::stable_sort(cells.begin(), cells.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+            std::stable_sort(
+                cells.begin(), cells.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
             std::vector<std::pair<int, XlsxCell>> unique;
             for (auto &cell : cells) {
                 if (!unique.empty() && unique.back().first == cell.first)
@@ -334,7 +352,8 @@ private:
 
 const XlsxCell *XlsxRow::cell(int column) const
 {
-    const auto found = std::lower_bound(cells.begin(), cells.end(), column, [](const auto &entry, int wanted) { return entry.first < wanted; });
+    const auto found = std::lower_bound(cells.begin(), cells.end(), column,
+        [](const auto &entry, int wanted) { return entry.first < wanted; });
     return found != cells.end() && found->first == column ? &found->second : nullptr;
 }
 
@@ -351,7 +370,10 @@ XlsxSheet read_package(const QByteArray &bytes)
     const WorkbookInfo info = read_workbook(*workbook, workbook_part);
     if (info.sheets.empty())
         throw XlsxReadError("the workbook has no sheets");
-    const std::size_t active = info.active_tab >= 0 && static_cast<std::size_t>(info.active_tab) < info.sheets.size() ? static_cast<std::size_t>(info.active_tab) : 0;
+    const std::size_t active
+        = info.active_tab >= 0 && static_cast<std::size_t>(info.active_tab) < info.sheets.size()
+        ? static_cast<std::size_t>(info.active_tab)
+        : 0;
     const SheetEntry &entry = info.sheets[active];
 
     const auto relationships = read_relationships(package, workbook_part);
@@ -360,7 +382,8 @@ XlsxSheet read_package(const QByteArray &bytes)
         throw XlsxReadError("sheet \"" + entry.name + "\" has no part in the file");
     const auto sheet = package.read_part(sheet_relationship->second.target);
     if (!sheet)
-        throw XlsxReadError("sheet \"" + entry.name + "\" is missing from the file (" + sheet_relationship->second.target + ")");
+        throw XlsxReadError("sheet \"" + entry.name + "\" is missing from the file ("
+            + sheet_relationship->second.target + ")");
 
     std::vector<std::string> shared_strings;
     for (const auto &[id, relationship] : relationships) {

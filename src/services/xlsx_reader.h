@@ -16,7 +16,10 @@ namespace brewnest {
 // "Could not read Excel file: ".
 class XlsxReadError : public std::runtime_error {
 public:
-    explicit XlsxReadError(const std::string &reason) : std::runtime_error(reason) {}
+    explicit XlsxReadError(const std::string &reason)
+        : std::runtime_error(reason)
+    {
+    }
 };
 
 struct XlsxCell {

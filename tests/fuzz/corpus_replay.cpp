@@ -24,7 +24,7 @@ int main(int argc, char **argv)
             const QByteArray bytes = file.readAll();
             std::printf("%s\n", qPrintable(name));
             LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t *>(bytes.constData()),
-                                   static_cast<std::size_t>(bytes.size()));
+                static_cast<std::size_t>(bytes.size()));
             ++files;
         }
     }

@@ -10,8 +10,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     try {
-        const brewnest::XlsxSheet sheet
-            = brewnest::read_active_sheet_from_bytes(std::string_view(reinterpret_cast<const char *>(data), size));
+        const brewnest::XlsxSheet sheet = brewnest::read_active_sheet_from_bytes(
+            std::string_view(reinterpret_cast<const char *>(data), size));
         for (const auto &row : sheet.rows) {
             if (row.number < 1 || row.number > brewnest::XLSX_MAX_ROW)
                 __builtin_trap();

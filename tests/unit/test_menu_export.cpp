@@ -39,7 +39,9 @@ std::string make_photo(const TempDir &dir, const std::string &name)
 std::vector<std::string> folder_entries(const std::string &path)
 {
     std::vector<std::string> names;
-    for (const QString &name : QDir(QString::fromStdString(path)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name))
+    for (const QString &name :
+        QDir(QString::fromStdString(path))
+            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name))
         names.push_back(name.toStdString());
     return names;
 }
@@ -74,8 +76,8 @@ TEST(MenuTemplate, ImportsAsTheThreeSamples)
 
     MenuImport import = parse_menu_workbook(path);
     ASSERT_EQ(import.rows.size(), 3u);
-    const char *names[] = {"Masala Tea", "Ginger Tea", "Samosa"};
-    const char *prices[] = {"20.00", "22.00", "15.00"};
+    const char *names[] = { "Masala Tea", "Ginger Tea", "Samosa" };
+    const char *prices[] = { "20.00", "22.00", "15.00" };
     for (std::size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(import.rows[i].name, names[i]);
         EXPECT_EQ(import.rows[i].price.to_string(), prices[i]);
@@ -84,16 +86,18 @@ TEST(MenuTemplate, ImportsAsTheThreeSamples)
     }
     EXPECT_EQ(import.rows[2].category, "Snacks");
     ASSERT_EQ(import.messages.size(), 3u);
-    EXPECT_EQ(import.messages[0], "Row 2 (Masala Tea): photo file not found: 1.jpg. Put it in an 'images' folder "
-                                  "next to the Excel (e.g. images/1.jpg).");
+    EXPECT_EQ(import.messages[0],
+        "Row 2 (Masala Tea): photo file not found: 1.jpg. Put it in an 'images' folder "
+        "next to the Excel (e.g. images/1.jpg).");
 
-    for (const char *photo : {"images/1.jpg", "images/2.jpg", "images/3.jpg"}) {
+    for (const char *photo : { "images/1.jpg", "images/2.jpg", "images/3.jpg" }) {
         QDir().mkpath(QString::fromStdString(dir.file("images")));
         QFile(QString::fromStdString(dir.file(photo))).open(QIODevice::WriteOnly);
     }
     import = parse_menu_workbook(path);
     EXPECT_TRUE(import.messages.empty());
-    EXPECT_EQ(QFileInfo(QString::fromStdString(*import.rows[1].image_source)).fileName(), QStringLiteral("2.jpg"));
+    EXPECT_EQ(
+        QFileInfo(QString::fromStdString(*import.rows[1].image_source)).fileName(), QStringLiteral("2.jpg"));
 
     write_menu_template(path, false);
     import = parse_menu_workbook(path);
@@ -107,14 +111,17 @@ TEST(MenuTemplate, LaysOutBothSheets)
     const std::string path = write_menu_template(dir.file("template.xlsx"));
     const XlsxSheet menu = read_active_sheet(path);
     EXPECT_EQ(menu.name, "Menu");
-    EXPECT_EQ(row_texts(menu, 1), (std::vector<std::string>{"Item Name", "Category", "Price", "GST %", "Photo"}));
+    EXPECT_EQ(row_texts(menu, 1),
+        (std::vector<std::string> { "Item Name", "Category", "Price", "GST %", "Photo" }));
     EXPECT_EQ(menu.rows[1].cell(2)->kind, XlsxCell::Kind::Number);
     EXPECT_EQ(menu.rows[1].cell(3)->kind, XlsxCell::Kind::Number);
 
     const std::string sheet = part_of(path, "xl/worksheets/sheet1.xml");
     EXPECT_NE(sheet.find("defaultRowHeight=\"22\""), std::string::npos) << sheet;
-    EXPECT_NE(sheet.find("<row r=\"1\" spans=\"1:5\" ht=\"20\" customHeight=\"1\">"), std::string::npos) << sheet;
-    for (const char *width : {"width=\"22.7109375\"", "width=\"14.7109375\"", "width=\"10.7109375\"", "width=\"18.7109375\""})
+    EXPECT_NE(sheet.find("<row r=\"1\" spans=\"1:5\" ht=\"20\" customHeight=\"1\">"), std::string::npos)
+        << sheet;
+    for (const char *width :
+        { "width=\"22.7109375\"", "width=\"14.7109375\"", "width=\"10.7109375\"", "width=\"18.7109375\"" })
         EXPECT_NE(sheet.find(width), std::string::npos) << width;
     const std::string instructions = part_of(path, "xl/worksheets/sheet2.xml");
     EXPECT_NE(instructions.find("width=\"96.7109375\""), std::string::npos);
@@ -129,21 +136,22 @@ TEST(MenuExport, CopiesEachPhotoUnderItsOwnNameAndImportsBack)
         std::string source; // "" for no photo
         std::string photo_cell;
     } cases[] = {
-        {"Masala Tea", "a.JPG", "Masala_Tea.jpg"},         // row 2
-        {"item", "b", "item_3.jpg"},                       // no extension: .jpg
-        {"Item", "c.jpg", "Item.jpg"},
-        {"!!!", "d.jpg", "item_5.jpg"},
-        {"", "e.jpg", "item_6.jpg"},
-        {"Masala  Tea", "f.jpg", "Masala_Tea_7.jpg"},      // same stem as row 2
-        {"masala tea", "g.jpg", "masala_tea_8.jpg"},       // differs only in case
-        {"ஸ்ட்ராங் டீ", "h.webp", "ஸ_ட_ர_ங_ட.webp"},
-        {"ஸ்ட்ராங்க் டீ", "i.webp", "ஸ_ட_ர_ங_க_ட.webp"},
-        {"Lassi", "", ""},
+        { "Masala Tea", "a.JPG", "Masala_Tea.jpg" }, // row 2
+        { "item", "b", "item_3.jpg" }, // no extension: .jpg
+        { "Item", "c.jpg", "Item.jpg" },
+        { "!!!", "d.jpg", "item_5.jpg" },
+        { "", "e.jpg", "item_6.jpg" },
+        { "Masala  Tea", "f.jpg", "Masala_Tea_7.jpg" }, // same stem as row 2
+        { "masala tea", "g.jpg", "masala_tea_8.jpg" }, // differs only in case
+        { "ஸ்ட்ராங் டீ", "h.webp", "ஸ_ட_ர_ங_ட.webp" },
+        { "ஸ்ட்ராங்க் டீ", "i.webp", "ஸ_ட_ர_ங_க_ட.webp" },
+        { "Lassi", "", "" },
     };
     std::vector<ExportRow> rows;
     for (const auto &c : cases) {
         const std::string source = c.source.empty() ? std::string() : make_photo(dir, c.source);
-        rows.push_back({c.name, "Tea", Decimal::parse("20.50"), std::nullopt, source.empty() ? std::nullopt : std::optional<std::string>(source)});
+        rows.push_back({ c.name, "Tea", Decimal::parse("20.50"), std::nullopt,
+            source.empty() ? std::nullopt : std::optional<std::string>(source) });
     }
     rows.back().image_path = dir.file("store/gone.jpg"); // a stored path whose file is missing
 
@@ -163,16 +171,18 @@ TEST(MenuExport, CopiesEachPhotoUnderItsOwnNameAndImportsBack)
         if (texts.size() == 5) {
             EXPECT_EQ(texts[4], cases[i].photo_cell);
             expected_files.push_back(cases[i].photo_cell);
-            const QFileInfo copy(QString::fromStdString(dir.file("out/TilloWave_menu_images/" + cases[i].photo_cell)));
+            const QFileInfo copy(
+                QString::fromStdString(dir.file("out/TilloWave_menu_images/" + cases[i].photo_cell)));
             EXPECT_EQ(copy.lastModified(), PHOTO_TIME) << cases[i].photo_cell;
         }
     }
     std::sort(expected_files.begin(), expected_files.end());
     EXPECT_EQ(folder_entries(dir.file("out/TilloWave_menu_images")), expected_files); // stale.jpg gone
-    EXPECT_EQ(folder_entries(dir.file("out")), (std::vector<std::string>{"TilloWave_menu.xlsx", "TilloWave_menu_images"}));
+    EXPECT_EQ(folder_entries(dir.file("out")),
+        (std::vector<std::string> { "TilloWave_menu.xlsx", "TilloWave_menu_images" }));
 
     const MenuImport import = parse_menu_workbook(path);
-    EXPECT_EQ(import.messages, std::vector<std::string>{"Row 6: item name is required."});
+    EXPECT_EQ(import.messages, std::vector<std::string> { "Row 6: item name is required." });
     ASSERT_EQ(import.rows.size(), std::size(cases) - 1);
     for (const auto &row : import.rows) {
         if (row.name == "Lassi") {
@@ -181,9 +191,11 @@ TEST(MenuExport, CopiesEachPhotoUnderItsOwnNameAndImportsBack)
         }
         ASSERT_TRUE(row.image_source) << row.name;
         const std::string content = read_file(*row.image_source);
-        const auto source = std::find_if(std::begin(cases), std::end(cases), [&](const Case &c) { return c.name == row.name; });
+        const auto source = std::find_if(
+            std::begin(cases), std::end(cases), [&](const Case &c) { return c.name == row.name; });
         EXPECT_EQ(content, "photo " + source->source) << row.name;
-        EXPECT_EQ(QFileInfo(QString::fromStdString(*row.image_source)).fileName().toStdString(), source->photo_cell);
+        EXPECT_EQ(QFileInfo(QString::fromStdString(*row.image_source)).fileName().toStdString(),
+            source->photo_cell);
     }
 }
 
@@ -192,21 +204,22 @@ TEST(MenuExport, WritesRatesAsTextAndFillsGaps)
     const TempDir dir;
     const std::string path = dir.file("menu.xlsx");
     write_menu_export(path,
-                      {{"Tea", "", Decimal(12), std::string("12.5"), std::nullopt},
-                       {"Vada", "Snacks", std::nullopt, std::string(" "), std::nullopt},
-                       {"Lassi", "Drinks", Decimal::parse("30.00"), std::nullopt, std::string()}},
-                      "18");
+        { { "Tea", "", Decimal(12), std::string("12.5"), std::nullopt },
+            { "Vada", "Snacks", std::nullopt, std::string(" "), std::nullopt },
+            { "Lassi", "Drinks", Decimal::parse("30.00"), std::nullopt, std::string() } },
+        "18");
     const XlsxSheet sheet = read_active_sheet(path);
-    EXPECT_EQ(row_texts(sheet, 2), (std::vector<std::string>{"Tea", "Tea", "12", "12.5"}));
-    EXPECT_EQ(row_texts(sheet, 3), (std::vector<std::string>{"Vada", "Snacks", "", "18"}));
+    EXPECT_EQ(row_texts(sheet, 2), (std::vector<std::string> { "Tea", "Tea", "12", "12.5" }));
+    EXPECT_EQ(row_texts(sheet, 3), (std::vector<std::string> { "Vada", "Snacks", "", "18" }));
     EXPECT_EQ(sheet.rows[1].cell(2)->kind, XlsxCell::Kind::Number);
     EXPECT_EQ(sheet.rows[1].cell(3)->kind, XlsxCell::Kind::Text);
     const std::string xml = part_of(path, "xl/worksheets/sheet1.xml");
     EXPECT_NE(xml.find("<row r=\"2\" spans=\"1:5\" ht=\"22\" customHeight=\"1\">"), std::string::npos) << xml;
 
-    write_menu_export(path, {{"Tea", "Tea", Decimal(12), std::nullopt, std::nullopt}});
-    EXPECT_EQ(row_texts(read_active_sheet(path), 2), (std::vector<std::string>{"Tea", "Tea", "12"}));
-    EXPECT_EQ(folder_entries(dir.path()), std::vector<std::string>{"menu.xlsx"}); // no photo folder, no temp file
+    write_menu_export(path, { { "Tea", "Tea", Decimal(12), std::nullopt, std::nullopt } });
+    EXPECT_EQ(row_texts(read_active_sheet(path), 2), (std::vector<std::string> { "Tea", "Tea", "12" }));
+    EXPECT_EQ(folder_entries(dir.path()),
+        std::vector<std::string> { "menu.xlsx" }); // no photo folder, no temp file
 }
 
 TEST(MenuExport, FailsWithoutLeavingFilesBehind)
@@ -220,7 +233,8 @@ TEST(MenuExport, FailsWithoutLeavingFilesBehind)
     const std::string before = read_file(path);
     QFile(QString::fromStdString(dir.file("menu_images"))).open(QIODevice::WriteOnly);
     const std::string photo = make_photo(dir, "tea.jpg");
-    EXPECT_THROW(write_menu_export(path, {{"Tea", "Tea", Decimal(12), std::nullopt, photo}}), std::runtime_error);
+    EXPECT_THROW(
+        write_menu_export(path, { { "Tea", "Tea", Decimal(12), std::nullopt, photo } }), std::runtime_error);
     EXPECT_EQ(read_file(path), before); // the old workbook stands
-    EXPECT_EQ(folder_entries(dir.path()), (std::vector<std::string>{"menu.xlsx", "menu_images", "store"}));
+    EXPECT_EQ(folder_entries(dir.path()), (std::vector<std::string> { "menu.xlsx", "menu_images", "store" }));
 }

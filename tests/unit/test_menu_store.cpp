@@ -83,7 +83,8 @@ TEST_F(MenuStoreTest, DownloadReplacesTheMenuAndKeepsLocalKeysAndRatesById)
     EXPECT_EQ(x->gst_rate, "18");
     EXPECT_EQ(x->item_code, std::nullopt);
     EXPECT_TRUE(x->is_active);
-    const std::string photo_folder = QFileInfo(QString::fromStdString(db.path())).absolutePath().toStdString();
+    const std::string photo_folder
+        = QFileInfo(QString::fromStdString(db.path())).absolutePath().toStdString();
     EXPECT_EQ(x->image_path, photo_folder + "/item_images/x.jpg");
     EXPECT_TRUE(QDir(QString::fromStdString(photo_folder + "/item_images")).exists());
 
@@ -216,7 +217,8 @@ TEST_F(MenuStoreTest, FindByNameIgnoresAsciiCaseAndDeletedItems)
 TEST_F(MenuStoreTest, LocalItemsKeepThePriceTextAndFindOrMakeTheirCategory)
 {
     const std::string tea = db.add_local_item("CHAI", Decimal::parse("25"));
-    const std::string cake = db.add_local_item("CAKE", Decimal::parse("25.50"), "Bakery", Decimal::parse("18"));
+    const std::string cake
+        = db.add_local_item("CAKE", Decimal::parse("25.50"), "Bakery", Decimal::parse("18"));
     const std::string bun = db.add_local_item("BUN", Decimal::parse("5"), "Bakery");
     EXPECT_EQ(db.get_item(tea)->price, "25");
     EXPECT_EQ(db.get_item(cake)->price, "25.50");

@@ -31,7 +31,7 @@ std::string describe(const XlsxSheet &sheet, int row_number, int column)
     const XlsxCell *cell = row ? row->cell(column) : nullptr;
     if (!cell)
         return "none";
-    const char *kinds[] = {"text", "number", "boolean", "error"};
+    const char *kinds[] = { "text", "number", "boolean", "error" };
     return std::string(kinds[static_cast<int>(cell->kind)]) + ":" + cell->text;
 }
 
@@ -50,14 +50,14 @@ TEST(XlsxReader, ReadsEveryCellFormOfTheActiveSheet)
         int row, column;
         std::string expected;
     } cases[] = {
-        {1, 0, "text:Item Name"},   {1, 1, "none"},          {1, 2, "text:Price"},
-        {3, 0, "text:Masala Tea"},  // rich-text runs, phonetic run left out
-        {3, 2, "number:22.5"},      // 2.25E1 by its shortest decimal text
-        {4, 0, "text:Ginger Tea"},  // inline rich text
-        {4, 2, "text:22"},          // a text formula's cached result
-        {5, 0, "boolean:TRUE"},     {5, 1, "error:#DIV/0!"}, {5, 2, "number:0.1"}, // no references
-        {7, 1, "none"},             // formula saved without a result
-        {7, 4, "none"},             // shared string index out of range
+        { 1, 0, "text:Item Name" }, { 1, 1, "none" }, { 1, 2, "text:Price" },
+        { 3, 0, "text:Masala Tea" }, // rich-text runs, phonetic run left out
+        { 3, 2, "number:22.5" }, // 2.25E1 by its shortest decimal text
+        { 4, 0, "text:Ginger Tea" }, // inline rich text
+        { 4, 2, "text:22" }, // a text formula's cached result
+        { 5, 0, "boolean:TRUE" }, { 5, 1, "error:#DIV/0!" }, { 5, 2, "number:0.1" }, // no references
+        { 7, 1, "none" }, // formula saved without a result
+        { 7, 4, "none" }, // shared string index out of range
     };
     for (const auto &c : cases)
         EXPECT_EQ(describe(sheet, c.row, c.column), c.expected) << "row " << c.row << " column " << c.column;
@@ -74,7 +74,7 @@ TEST(XlsxReader, ReadsWorkbooksOfOtherWriters)
     EXPECT_EQ(describe(openpyxl, 3, 0), "text:ஸ்ட்ராங் டீ");
     EXPECT_EQ(describe(openpyxl, 3, 2), "number:22.5");
     EXPECT_EQ(describe(openpyxl, 5, 3), "number:0.05"); // formatted as a percentage
-    EXPECT_EQ(describe(openpyxl, 6, 2), "none");        // formula without a stored result
+    EXPECT_EQ(describe(openpyxl, 6, 2), "none"); // formula without a stored result
 
     const XlsxSheet libreoffice = read_xlsx_fixture("lo_menu.xlsx"); // shared strings
     EXPECT_EQ(libreoffice.name, "Menu");
@@ -93,15 +93,15 @@ TEST(XlsxReader, RefusesBrokenAndHostileFilesWithAReason)
         const char *file;
         const char *reason;
     } cases[] = {
-        {"not_a_zip.xlsx", "the file is not an Excel workbook (.xlsx): "},
-        {"truncated_zip.xlsx", "the file is not an Excel workbook (.xlsx): "},
-        {"no_workbook.xlsx", "the file has no workbook part (xl/workbook.xml)"},
-        {"missing_sheet.xlsx", "sheet \"Menu\" is missing from the file (xl/worksheets/sheet1.xml)"},
-        {"truncated_xml.xlsx", "part xl/worksheets/sheet1.xml is not well-formed XML"},
-        {"undeclared_entity.xlsx", "part xl/worksheets/sheet1.xml is not well-formed XML"},
-        {"entity_expansion.xlsx", "part xl/worksheets/sheet1.xml contains a document type declaration"},
-        {"zip_bomb.xlsx", "part xl/worksheets/sheet1.xml is larger than 64 MB when unpacked"},
-        {"huge_shared_strings.xlsx", "the shared string table has more than 1000000 entries"},
+        { "not_a_zip.xlsx", "the file is not an Excel workbook (.xlsx): " },
+        { "truncated_zip.xlsx", "the file is not an Excel workbook (.xlsx): " },
+        { "no_workbook.xlsx", "the file has no workbook part (xl/workbook.xml)" },
+        { "missing_sheet.xlsx", "sheet \"Menu\" is missing from the file (xl/worksheets/sheet1.xml)" },
+        { "truncated_xml.xlsx", "part xl/worksheets/sheet1.xml is not well-formed XML" },
+        { "undeclared_entity.xlsx", "part xl/worksheets/sheet1.xml is not well-formed XML" },
+        { "entity_expansion.xlsx", "part xl/worksheets/sheet1.xml contains a document type declaration" },
+        { "zip_bomb.xlsx", "part xl/worksheets/sheet1.xml is larger than 64 MB when unpacked" },
+        { "huge_shared_strings.xlsx", "the shared string table has more than 1000000 entries" },
     };
     for (const auto &c : cases) {
         try {
