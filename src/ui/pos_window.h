@@ -1,0 +1,85 @@
+#pragma once
+// The main window: a stack of the login page and the workspace tabs (Billing, Live sales,
+// Admin). A façade: the frame, the session and each billing concern live in their own files
+// and the window's operations hand over to them.
+
+#include "db/cart.h"
+#include "ui/pos_frame.h"
+#include "ui/session.h"
+
+#include <QMainWindow>
+#include <QTimer>
+
+class QStackedWidget;
+class QTabWidget;
+
+namespace brewnest {
+
+class LocalDB;
+class LoginPage;
+
+class PosWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    static constexpr int SYNC_INTERVAL_MS = 15000;
+    static constexpr int PENDING_INTERVAL_MS = 3000;
+    static constexpr int BOOTSTRAP_DELAY_MS = 100;
+
+    // `receipts_dir` is where receipt files go (the data root's receipts folder).
+    PosWindow(LocalDB &db, QString receipts_dir, QWidget *parent = nullptr);
+
+    // ---- frame and roles (pos_window.cpp) ----
+    void set_status(const QString &text);
+    void apply_ui_language();
+    void _refresh_welcome_label();
+    std::string current_user() const;
+    bool is_logged_in() const;
+    bool is_owner() const;
+    bool can_admin() const;
+    void apply_role_ui();
+    int pending_bill_count() const;
+    void refresh_sync_badge();
+
+    // ---- login and session (pos_session.cpp) ----
+    void show_login();
+    void show_pos();
+    // True with a session; otherwise shows the login page (and says why when it left the
+    // workspace). Every billing and back-office action starts with it.
+    bool require_login();
+    void logout();
+    void attempt_login(const LoginValues &values);
+    void bootstrap_session();
+
+    // ---- item grid, cart panel and background sync (billing components) ----
+    void reload_categories();
+    void reload_items();
+    void _refresh_images_btn();
+    void refresh_cart();
+    void trigger_sync();
+
+    LocalDB &db() const { return db_; }
+    Session &session() { return session_; }
+    const QString &receipts_dir() const { return receipts_dir_; }
+    LoginPage *login_page() const { return login_page_; }
+    QStackedWidget *stack() const { return stack_; }
+    QTabWidget *tabs() const { return tabs_; }
+    const PosFrame &frame() const { return frame_; }
+
+    Cart cart;
+    QTimer sync_timer;
+    QTimer pending_timer;
+
+private:
+    LocalDB &db_;
+    QString receipts_dir_;
+    Session session_;
+    PosFrame frame_;
+    LoginPage *login_page_ = nullptr;
+    QWidget *billing_page_ = nullptr;
+    QWidget *reports_page_ = nullptr;
+    QWidget *admin_page_ = nullptr;
+    QTabWidget *tabs_ = nullptr;
+    QStackedWidget *stack_ = nullptr;
+};
+
+} // namespace brewnest

@@ -1,0 +1,77 @@
+#pragma once
+// The signed-in session below the widgets: the cloud client, shop and role of the window,
+// login, resuming the stored session at start-up, logout, and the texts the window shows
+// for them. Network calls block the calling (GUI) thread within the client's time-outs.
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace brewnest {
+
+class ApiClient;
+class LocalDB;
+
+// Built-in base URL of the cloud service, used wherever the `api_url` setting is empty.
+inline constexpr char DEFAULT_API_URL[] = BREWNEST_DEFAULT_API_URL;
+
+// What the login form submits.
+struct LoginValues {
+    std::string api_url;
+    std::string shop_id;
+    std::string username;
+    std::string password;
+};
+
+// The stored URL, or the built-in one when it is empty.
+std::string api_url_or_default(const std::string &stored);
+// The login form also replaces a stored address on "localhost" by the built-in one.
+std::string login_form_api_url(const std::string &stored);
+
+std::string login_status_text(const std::string &role, int pending);
+std::string logout_status_text(int pending);
+
+struct WelcomeText {
+    std::string text;
+    std::string tooltip;
+};
+WelcomeText welcome_text(const LocalDB &db, const std::string &role);
+
+class Session {
+public:
+    explicit Session(LocalDB &db);
+
+    // The client handed to a sync run stays alive for that run even after logout.
+    std::shared_ptr<ApiClient> api() const { return api_; }
+    const std::string &shop_id() const { return shop_id_; }
+    const std::string &role() const { return role_; }
+
+    bool is_logged_in() const;
+    bool is_owner() const;
+    bool can_admin() const;
+    // Trimmed `username` setting: the name stamped on bills and counter closes.
+    std::string current_user() const;
+    // Queued bill uploads plus queued voids.
+    int pending_bill_count() const;
+
+    // Stores the form's settings, signs in, keeps the token and the role, and downloads the
+    // menu (a failed download is ignored). Raises with the user's message on refusal.
+    void login(const LoginValues &values);
+    // After any failure of a login: the token is forgotten, in the store and the client.
+    void abandon_login();
+    // Resumes the stored session when the service answers its health check; otherwise
+    // drops it. True when resumed.
+    bool resume();
+    void logout();
+
+private:
+    // Applies the shop's menu and receipt settings; any failure leaves the local menu.
+    void download_menu(bool keep_stored_name);
+
+    LocalDB &db_;
+    std::shared_ptr<ApiClient> api_;
+    std::string shop_id_;
+    std::string role_ = "cashier";
+};
+
+} // namespace brewnest

@@ -1,0 +1,212 @@
+#include "shell_fixture.h"
+
+#include "i18n/catalogue.h"
+
+namespace brewnest::testing {
+namespace {
+
+QString catalogue(const char *key) { return brewnest::tr(key); }
+
+TEST_F(ShellTest, StartsOnTheLoginPageUntilTheBootstrapRuns)
+{
+    window = std::make_unique<PosWindow>(*db, QString::fromStdString(tmp.file("receipts")));
+    EXPECT_TRUE(on_login_page());
+    EXPECT_EQ(status(), QStringLiteral("Login required"));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("TilloWave POS"));
+    EXPECT_EQ(window->minimumSize(), QSize(1024, 660));
+    ASSERT_TRUE(wait_until([this] { return status() != QStringLiteral("Login required"); }));
+    EXPECT_EQ(status(), QStringLiteral("Login required to take orders"));
+    EXPECT_TRUE(on_login_page());
+}
+
+TEST_F(ShellTest, LoginStoresTheSessionAndShowsTheWorkspace)
+{
+    db->set_setting("shop_name", "Old name");
+    open_window();
+    LoginPage *page = window->login_page();
+    page->username_field()->setText(QStringLiteral("  ravi.k  "));
+    ASSERT_TRUE(wait_until([page] { return page->shop_combo()->count() == 2; }));
+    page->password_field()->setText(QStringLiteral(" pass word "));
+    page->login_button()->click();
+
+    EXPECT_FALSE(on_login_page());
+    EXPECT_TRUE(window->is_logged_in());
+    EXPECT_EQ(status(), QStringLiteral("Online — logged in as cashier"));
+    EXPECT_EQ(db->get_setting("shop_id", ""), "S1");
+    EXPECT_EQ(db->get_setting("username", ""), "ravi.k");
+    EXPECT_EQ(window->current_user(), "ravi.k");
+    EXPECT_EQ(db->get_setting("api_url", ""), server.base_url());
+    EXPECT_EQ(db->get_setting("pos_role", ""), "cashier");
+    EXPECT_EQ(db->get_setting("shop_name", ""), "Chai Point");
+    EXPECT_EQ(db->get_setting("receipt_template", ""), "gst_cgst_sgst");
+    EXPECT_EQ(db->load_session_token(), std::optional<std::string>("tok-1"));
+    EXPECT_EQ(db->list_items().size(), 1u);
+    EXPECT_TRUE(page->password_field()->text().isEmpty());
+    EXPECT_EQ(window->frame().welcome->text(), QStringLiteral("ravi.k · Chai Point"));
+    EXPECT_EQ(window->frame().welcome->toolTip(), QStringLiteral("ravi.k (cashier) · Chai Point"));
+
+    const auto logins = server.requests_to("/api/v1/auth/cashier/login");
+    ASSERT_EQ(logins.size(), 1u);
+    const auto body = nlohmann::json::parse(logins[0].body);
+    EXPECT_EQ(body["shop_id"], "S1");
+    EXPECT_EQ(body["username"], "ravi.k");
+    EXPECT_EQ(body["password"], " pass word ") << "passwords are sent as typed";
+}
+
+TEST_F(ShellTest, LoginWithQueuedBillsSaysItSyncs)
+{
+    queue_bills(2);
+    open_window();
+    sign_in();
+    EXPECT_EQ(status(), QStringLiteral("Online — logged in as cashier. Syncing 2 bill(s)..."));
+}
+
+TEST_F(ShellTest, MenuWithoutShopNameOrFailingDownloadDoesNotStopLogin)
+{
+    serve_menu("");
+    open_window();
+    sign_in();
+    EXPECT_TRUE(window->is_logged_in());
+    EXPECT_EQ(db->get_setting("shop_name", ""), "Tea Shop");
+
+    window->logout();
+    server.answer("GET", "/api/v1/shops/S1/menu", ScriptedAnswer::json(500, "{}"));
+    db->set_setting("shop_name", "Kept");
+    sign_in();
+    EXPECT_TRUE(window->is_logged_in());
+    EXPECT_EQ(db->get_setting("shop_name", ""), "Kept");
+}
+
+TEST_F(ShellTest, EachLoginFailureShowsItsMessage)
+{
+    RefusingPort closed;
+    const struct {
+        const char *what;
+        int status;
+        const char *body;
+        QString message;
+    } cases[] = {
+        {"refused", 401, R"({"detail": "bad password"})", QStringLiteral("Wrong shop, username, or password.")},
+        {"detail", 403, R"({"detail": "  Shop disabled  "})", QStringLiteral("Shop disabled")},
+        {"detail list", 422, R"({"detail": [{"msg": "field required"}]})", QStringLiteral("Login failed. Please try again.")},
+        {"no json", 500, "oops", QStringLiteral("Login failed. Please try again.")},
+        {"unreachable", 0, "", QStringLiteral("Cannot reach the server. Check the internet connection.")},
+    };
+    open_window();
+    for (const auto &c : cases) {
+        server.answer("POST", "/api/v1/auth/cashier/login", ScriptedAnswer::json(c.status, c.body));
+        const std::string url = c.status == 0 ? closed.base_url() : server.base_url();
+        window->attempt_login({url, "S9", "meena", "pw"});
+
+        EXPECT_TRUE(on_login_page()) << c.what;
+        EXPECT_FALSE(window->is_logged_in()) << c.what;
+        EXPECT_EQ(status(), QStringLiteral("Login failed")) << c.what;
+        EXPECT_FALSE(window->login_page()->error_label()->isHidden()) << c.what;
+        EXPECT_EQ(window->login_page()->error_label()->text(), c.message) << c.what;
+        EXPECT_TRUE(window->login_page()->login_button()->isEnabled()) << c.what;
+        EXPECT_EQ(db->load_session_token(), std::nullopt) << c.what;
+        // What was typed stays for the next start.
+        EXPECT_EQ(db->get_setting("shop_id", ""), "S9") << c.what;
+        EXPECT_EQ(db->get_setting("username", ""), "meena") << c.what;
+        EXPECT_EQ(db->get_setting("api_url", ""), url) << c.what;
+    }
+}
+
+TEST_F(ShellTest, IncompleteFormIsRefusedOnThePage)
+{
+    open_window();
+    LoginPage *page = window->login_page();
+    page->username_field()->setText(QStringLiteral("ravi"));
+    page->password_field()->setText(QStringLiteral("pw"));
+    page->login_button()->click();
+    EXPECT_EQ(page->error_label()->text(), catalogue("login.need_all"));
+    EXPECT_FALSE(page->error_label()->isHidden());
+    EXPECT_TRUE(server.requests_to("/api/v1/auth/cashier/login").empty());
+}
+
+TEST_F(ShellTest, BootstrapResumesWhenTheServiceAnswers)
+{
+    db->set_setting("shop_id", "S1");
+    db->set_setting("pos_role", "Owner");
+    db->set_setting("username", "anita");
+    db->set_setting("shop_name", "Stored Shop");
+    db->save_session_token("tok-stored");
+    serve_menu("");
+    open_window();
+
+    EXPECT_FALSE(on_login_page());
+    EXPECT_EQ(status(), QStringLiteral("Online"));
+    EXPECT_TRUE(window->is_logged_in());
+    EXPECT_TRUE(window->is_owner());
+    EXPECT_TRUE(tab_visible(1));
+    EXPECT_EQ(db->get_setting("shop_name", ""), "Stored Shop") << "a menu without a name keeps the stored one";
+    const auto menus = server.requests_to("/api/v1/shops/S1/menu");
+    ASSERT_EQ(menus.size(), 1u);
+    EXPECT_EQ(menus[0].header("authorization"), "Bearer tok-stored");
+}
+
+TEST_F(ShellTest, BootstrapDropsTheSessionWithoutTheService)
+{
+    RefusingPort closed;
+    db->set_setting("api_url", closed.base_url());
+    db->set_setting("shop_id", "S1");
+    db->save_session_token("tok-stored");
+    open_window();
+
+    EXPECT_TRUE(on_login_page());
+    EXPECT_FALSE(window->is_logged_in());
+    EXPECT_EQ(status(), QStringLiteral("Login required to take orders"));
+    EXPECT_EQ(db->load_session_token(), std::nullopt);
+}
+
+TEST_F(ShellTest, BootstrapNeedsAShopId)
+{
+    db->save_session_token("tok-stored");
+    open_window();
+    EXPECT_TRUE(on_login_page());
+    EXPECT_TRUE(server.requests_to("/health").empty());
+}
+
+TEST_F(ShellTest, LogoutForgetsTheSessionAndCountsWaitingBills)
+{
+    answer_login("owner");
+    open_window();
+    for (int queued : {0, 2}) {
+        sign_in();
+        ASSERT_TRUE(tab_visible(1));
+        queue_bills(queued);
+        window->logout();
+        EXPECT_EQ(status(), queued ? QStringLiteral("Signed out — 2 bill(s) waiting to sync after next login")
+                                   : QStringLiteral("Signed out"));
+        EXPECT_TRUE(on_login_page());
+        EXPECT_FALSE(window->is_logged_in());
+        EXPECT_FALSE(tab_visible(1));
+        EXPECT_FALSE(tab_visible(2));
+        EXPECT_EQ(db->get_setting("pos_role", ""), "cashier");
+        EXPECT_EQ(db->load_session_token(), std::nullopt);
+        EXPECT_TRUE(window->cart.lines.empty());
+        // The next login page is prefilled.
+        EXPECT_EQ(db->get_setting("shop_id", ""), "S1");
+    }
+}
+
+TEST_F(ShellTest, RequireLoginExplainsOnlyWhenItLeavesTheWorkspace)
+{
+    open_window();
+    EXPECT_FALSE(window->require_login()) << "on the login page: no box";
+
+    sign_in();
+    EXPECT_TRUE(window->require_login());
+
+    db->clear_session_token();
+    window->session().abandon_login();
+    MessageBoxCatcher box;
+    box.arm();
+    EXPECT_FALSE(window->require_login());
+    EXPECT_EQ(box.title, QStringLiteral("Login required"));
+    EXPECT_EQ(box.text, QStringLiteral("Please log in before taking orders."));
+    EXPECT_TRUE(on_login_page());
+}
+
+} // namespace
+} // namespace brewnest::testing

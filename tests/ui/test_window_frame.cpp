@@ -1,0 +1,225 @@
+#include "shell_fixture.h"
+
+#include "i18n/catalogue.h"
+
+#include <QButtonGroup>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace brewnest::testing {
+namespace {
+
+enum { BILLING = 0, LIVE_SALES = 1, ADMIN = 2 };
+
+QString catalogue(const char *key, const NamedValues &values = {})
+{
+    return values.empty() ? brewnest::tr(key) : brewnest::tr(key, values);
+}
+
+TEST_F(ShellTest, ServiceRolesDecideTheTabs)
+{
+    const struct {
+        const char *role;
+        bool live_sales, admin;
+    } cases[] = {{"owner", true, true},          {"OWNER", true, true},      {"manager", false, true},
+                 {"Role.MANAGER", false, true},  {"cashier", false, false},  {"superadmin", false, false},
+                 {"auditor", false, false},      {"", false, false}};
+    open_window();
+    for (const auto &c : cases) {
+        answer_login(c.role);
+        sign_in();
+        ASSERT_TRUE(window->is_logged_in()) << c.role;
+        EXPECT_TRUE(tab_visible(BILLING)) << c.role;
+        EXPECT_EQ(tab_visible(LIVE_SALES), c.live_sales) << c.role;
+        EXPECT_EQ(tab_visible(ADMIN), c.admin) << c.role;
+        EXPECT_EQ(window->is_owner(), c.live_sales) << c.role;
+        EXPECT_EQ(window->can_admin(), c.admin) << c.role;
+        window->logout();
+    }
+}
+
+TEST_F(ShellTest, RoleChangeMovesOffTabsTheRoleMayNotSee)
+{
+    open_window();
+    answer_login("owner");
+    sign_in();
+    window->tabs()->setCurrentIndex(ADMIN);
+    window->apply_role_ui();
+    EXPECT_EQ(window->tabs()->currentIndex(), ADMIN) << "an owner keeps the current tab";
+
+    window->tabs()->setCurrentIndex(LIVE_SALES);
+    answer_login("manager");
+    sign_in();
+    EXPECT_EQ(window->tabs()->currentIndex(), BILLING);
+
+    window->tabs()->setCurrentIndex(ADMIN);
+    answer_login("cashier");
+    sign_in();
+    EXPECT_EQ(window->tabs()->currentIndex(), BILLING);
+}
+
+TEST_F(ShellTest, WelcomePillFallsBackToShopIdThenPos)
+{
+    open_window();
+    const QLabel *welcome = window->frame().welcome;
+    EXPECT_EQ(welcome->text(), QStringLiteral("POS"));
+    EXPECT_EQ(welcome->toolTip(), QStringLiteral("POS"));
+
+    db->set_setting("shop_id", "S7");
+    window->_refresh_welcome_label();
+    EXPECT_EQ(welcome->text(), QStringLiteral("S7"));
+
+    db->set_setting("username", "anita");
+    db->set_setting("shop_name", "Anita Tea");
+    window->_refresh_welcome_label();
+    EXPECT_EQ(welcome->text(), QStringLiteral("anita · Anita Tea"));
+    EXPECT_EQ(welcome->toolTip(), QStringLiteral("anita (cashier) · Anita Tea"));
+    EXPECT_FALSE(window->frame().user_pill->isHidden());
+}
+
+TEST_F(ShellTest, PendingCountCoversBillsAndVoids)
+{
+    open_window();
+    window->refresh_sync_badge();
+    EXPECT_EQ(window->frame().more_btn->toolTip(), catalogue("pos.more"));
+
+    queue_bills(3);
+    const auto bills = db->list_recent_bills();
+    ASSERT_FALSE(bills.empty());
+    db->void_bill(bills.front().local_id, "duplicate", "owner", true);
+    EXPECT_EQ(window->pending_bill_count(), 4);
+    window->refresh_sync_badge();
+    EXPECT_EQ(window->frame().more_btn->toolTip(), catalogue("pos.sync_data_pending", {{"count", QStringLiteral("4")}}));
+}
+
+TEST_F(ShellTest, BillingFrameCarriesTheThemedNames)
+{
+    open_window();
+    const PosFrame &f = window->frame();
+    EXPECT_EQ(f.order_panel->objectName(), QStringLiteral("orderPanel"));
+    EXPECT_EQ(f.order_panel->minimumWidth(), 440);
+    EXPECT_EQ(f.order_panel->maximumWidth(), 480);
+    EXPECT_EQ(f.order_title->text(), catalogue("pos.current_order"));
+    EXPECT_EQ(f.total->objectName(), QStringLiteral("totalBig"));
+    EXPECT_EQ(f.total->text(), QStringLiteral("₹0.00"));
+    EXPECT_EQ(f.search->placeholderText(), catalogue("pos.search"));
+    EXPECT_EQ(f.more_btn->text(), QStringLiteral("☰"));
+    EXPECT_EQ(f.more_btn->size(), QSize(36, 36));
+
+    EXPECT_TRUE(f.pay_group->exclusive());
+    EXPECT_TRUE(f.pay_cash->isChecked());
+    for (QPushButton *mode : {f.pay_cash, f.pay_upi, f.pay_comp})
+        EXPECT_EQ(mode->objectName(), QStringLiteral("payMode"));
+    EXPECT_EQ(f.pay_comp->toolTip(), catalogue("pos.comp_tooltip"));
+
+    // Cart rows go above the stretch that ends the list.
+    ASSERT_GE(f.cart_layout->count(), 1);
+    EXPECT_NE(f.cart_layout->itemAt(f.cart_layout->count() - 1)->spacerItem(), nullptr);
+
+    EXPECT_EQ(window->tabs()->tabText(BILLING), QStringLiteral("Billing"));
+    EXPECT_EQ(window->tabs()->tabText(LIVE_SALES), QStringLiteral("Live sales"));
+    EXPECT_EQ(window->tabs()->tabText(ADMIN), QStringLiteral("Admin"));
+    EXPECT_EQ(f.logout_btn->text(), catalogue("pos.logout"));
+    EXPECT_EQ(window->sync_timer.interval(), 15000);
+    EXPECT_TRUE(window->sync_timer.isActive());
+    EXPECT_EQ(window->pending_timer.interval(), 3000);
+}
+
+class LoginPageTest : public ShellTest {
+protected:
+    std::unique_ptr<LoginPage> make_page() { return std::make_unique<LoginPage>(*db); }
+    std::size_t lookups() const { return server.requests_to("/api/v1/auth/shops-by-phone").size(); }
+};
+
+TEST_F(LoginPageTest, PrefillRules)
+{
+    db->set_setting("username", "cashier");
+    EXPECT_TRUE(make_page()->username_field()->text().isEmpty());
+
+    db->set_setting("api_url", "http://localhost:8000");
+    db->set_setting("username", "anita99");
+    db->set_setting("shop_id", "S2");
+    auto page = make_page();
+    EXPECT_EQ(page->username_field()->text(), QStringLiteral("anita99"));
+    EXPECT_EQ(page->api_url_field()->text(), QString::fromLatin1(DEFAULT_API_URL));
+    EXPECT_TRUE(page->api_url_field()->isHidden());
+    EXPECT_EQ(page->password_field()->echoMode(), QLineEdit::Password);
+    EXPECT_FALSE(page->shop_combo()->isEnabled());
+    EXPECT_EQ(page->shop_combo()->currentText(), QStringLiteral("S2"));
+    EXPECT_EQ(page->values().api_url, DEFAULT_API_URL);
+}
+
+TEST_F(LoginPageTest, PrefilledNameLooksShopsUpOnce)
+{
+    db->set_setting("username", "anita99");
+    db->set_setting("shop_id", "S2");
+    auto page = make_page();
+    EXPECT_EQ(lookups(), 0u);
+    ASSERT_TRUE(wait_until([&] { return page->shop_combo()->count() == 2; }));
+    EXPECT_TRUE(page->shop_combo()->isEnabled());
+    EXPECT_EQ(page->shop_combo()->itemText(0), QStringLiteral("S1 — Chai Point"));
+    EXPECT_EQ(page->shop_combo()->itemText(1), QStringLiteral("S2 — S2"));
+    EXPECT_EQ(page->shop_combo()->currentIndex(), 1) << "the saved shop is preselected";
+    EXPECT_EQ(page->values().shop_id, "S2");
+    const auto asked = server.requests_to("/api/v1/auth/shops-by-phone");
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].params.at("phone"), "anita99");
+}
+
+TEST_F(LoginPageTest, LookupWaitsForSixCharactersAndTheDebounce)
+{
+    auto page = make_page();
+    QLineEdit *name = page->username_field();
+    name->setText(QStringLiteral("98765"));
+    EXPECT_TRUE(page->lookup_timer().isActive());
+    EXPECT_EQ(page->lookup_timer().interval(), 450);
+    ASSERT_TRUE(wait_until([&] { return !page->lookup_timer().isActive(); }));
+    EXPECT_EQ(lookups(), 0u) << "five characters never ask the service";
+
+    name->setText(QStringLiteral("987654"));
+    EXPECT_EQ(lookups(), 0u);
+    ASSERT_TRUE(wait_until([&] { return lookups() == 1; }));
+    EXPECT_EQ(page->shop_combo()->currentIndex(), 0) << "without a saved shop the first entry is taken";
+
+    emit name->editingFinished();
+    EXPECT_EQ(lookups(), 2u) << "leaving the field looks up at once";
+}
+
+TEST_F(LoginPageTest, FailedLookupFallsBackToTheSavedShop)
+{
+    db->set_setting("shop_id", "S5");
+    auto page = make_page();
+    for (int status : {404, 200}) {
+        server.answer("GET", "/api/v1/auth/shops-by-phone", ScriptedAnswer::json(status, status == 200 ? "[]" : "{}"));
+        page->username_field()->setText(QStringLiteral("9876543210"));
+        emit page->username_field()->editingFinished();
+        EXPECT_FALSE(page->shop_combo()->isEnabled()) << status;
+        ASSERT_EQ(page->shop_combo()->count(), 1) << status;
+        EXPECT_EQ(page->shop_combo()->currentData().toString(), QStringLiteral("S5")) << status;
+        page->username_field()->clear();
+    }
+}
+
+TEST_F(LoginPageTest, BusyStateAndErrorLine)
+{
+    auto page = make_page();
+    page->set_busy(true);
+    EXPECT_FALSE(page->login_button()->isEnabled());
+    EXPECT_EQ(page->login_button()->text(), catalogue("login.signing_in"));
+    page->set_busy(false);
+    EXPECT_EQ(page->login_button()->text(), catalogue("login.button"));
+    EXPECT_TRUE(page->error_label()->isHidden());
+    page->show_error(QStringLiteral("No"));
+    EXPECT_FALSE(page->error_label()->isHidden());
+    page->clear_error();
+    EXPECT_TRUE(page->error_label()->isHidden());
+    EXPECT_TRUE(page->error_label()->text().isEmpty());
+
+    bool exit_asked = false;
+    QObject::connect(page.get(), &LoginPage::exit_requested, [&] { exit_asked = true; });
+    page->exit_button()->click();
+    EXPECT_TRUE(exit_asked);
+}
+
+} // namespace
+} // namespace brewnest::testing
