@@ -1,5 +1,9 @@
 #include "ui/data_paths.h"
 
+#ifdef _WIN32
+#include "ui/data_paths_win.h"
+#endif
+
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 
@@ -162,11 +166,17 @@ QString _asset_path(const QString &name, const RunPlace &place)
 
 QString _asset_path(const QString &name) { return _asset_path(name, current_run_place()); }
 
-#ifndef _WIN32
 QString default_local_app_data(const QProcessEnvironment &env)
 {
-    return join(env.value(QStringLiteral("HOME"), QDir::homePath()), QStringLiteral("AppData/Local"));
-}
+#ifdef _WIN32
+    const std::wstring known = windows_local_app_data();
+    if (!known.empty())
+        return QString::fromStdWString(known);
+    const QString home = env.value(QStringLiteral("USERPROFILE"), QDir::homePath());
+#else
+    const QString home = env.value(QStringLiteral("HOME"), QDir::homePath());
 #endif
+    return join(home, QStringLiteral("AppData/Local"));
+}
 
 } // namespace brewnest

@@ -1,22 +1,17 @@
-// Windows: the per-user local application-data folder comes from the shell's known folder.
 #ifdef _WIN32
-#include "ui/data_paths.h"
-
-#include <QDir>
+#include "ui/data_paths_win.h"
 
 #include <shlobj.h>
 
 namespace brewnest {
 
-QString default_local_app_data(const QProcessEnvironment &env)
+std::wstring windows_local_app_data()
 {
     PWSTR folder = nullptr;
-    QString result;
+    std::wstring result;
     if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &folder)))
-        result = QString::fromWCharArray(folder);
+        result = folder;
     CoTaskMemFree(folder);
-    if (result.isEmpty())
-        result = QDir(env.value(QStringLiteral("USERPROFILE"), QDir::homePath())).filePath(QStringLiteral("AppData/Local"));
     return result;
 }
 

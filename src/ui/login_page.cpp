@@ -60,6 +60,7 @@ LoginPage::LoginPage(LocalDB &db, QWidget *parent) : QWidget(parent), db_(db)
     lookup_timer_.setSingleShot(true);
 
     error_ = new QLabel;
+    error_->setTextFormat(Qt::PlainText); // messages come from the service
     error_->setWordWrap(true);
     error_->setStyleSheet(QStringLiteral("color: #b91c1c;"));
     error_->hide();

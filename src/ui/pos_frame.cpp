@@ -217,6 +217,7 @@ QWidget *build_tab_corner(PosFrame &f)
     glyph->setPixmap(_user_icon(QLatin1String(PRIMARY), 16));
     f.welcome = new QLabel;
     f.welcome->setObjectName(QStringLiteral("welcome"));
+    f.welcome->setTextFormat(Qt::PlainText); // the shop name comes from the service
     f.welcome->setMinimumWidth(0);
     f.welcome->setMaximumWidth(320);
     f.welcome->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);

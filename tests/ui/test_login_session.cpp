@@ -90,6 +90,7 @@ TEST_F(ShellTest, EachLoginFailureShowsItsMessage)
         {"detail", 403, R"({"detail": "  Shop disabled  "})", QStringLiteral("Shop disabled")},
         {"detail list", 422, R"({"detail": [{"msg": "field required"}]})", QStringLiteral("Login failed. Please try again.")},
         {"no json", 500, "oops", QStringLiteral("Login failed. Please try again.")},
+        {"markup", 403, R"({"detail": "<b>Closed</b>"})", QStringLiteral("<b>Closed</b>")},
         {"unreachable", 0, "", QStringLiteral("Cannot reach the server. Check the internet connection.")},
     };
     open_window();
@@ -103,6 +104,7 @@ TEST_F(ShellTest, EachLoginFailureShowsItsMessage)
         EXPECT_EQ(status(), QStringLiteral("Login failed")) << c.what;
         EXPECT_FALSE(window->login_page()->error_label()->isHidden()) << c.what;
         EXPECT_EQ(window->login_page()->error_label()->text(), c.message) << c.what;
+        EXPECT_EQ(window->login_page()->error_label()->textFormat(), Qt::PlainText) << c.what;
         EXPECT_TRUE(window->login_page()->login_button()->isEnabled()) << c.what;
         EXPECT_EQ(db->load_session_token(), std::nullopt) << c.what;
         // What was typed stays for the next start.
