@@ -97,6 +97,17 @@ QImage render_receipt_image(const std::string &utf8, int dots, int columns)
     return img;
 }
 
+QImage printed_dots(const QImage &img)
+{
+    QImage dots = img.convertToFormat(QImage::Format_Grayscale8);
+    for (int y = 0; y < dots.height(); ++y) {
+        uchar *row = dots.scanLine(y);
+        for (int x = 0; x < dots.width(); ++x)
+            row[x] = prints_dot(row[x]) ? 0 : 255;
+    }
+    return dots;
+}
+
 std::string raster_bytes(const QImage &img, int band)
 {
     if (band < 1)
@@ -120,7 +131,7 @@ std::string raster_bytes(const QImage &img, int band)
                 unsigned char bits = 0;
                 for (int bit = 0; bit < 8; ++bit) {
                     const int x = byte * 8 + bit;
-                    if (x < width && pixels[x] < 128)
+                    if (x < width && prints_dot(pixels[x]))
                         bits |= static_cast<unsigned char>(0x80u >> bit);
                 }
                 out.push_back(static_cast<char>(bits));

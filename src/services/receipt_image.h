@@ -25,6 +25,15 @@ QFont receipt_font(int dots, int columns);
 // Format_Grayscale8, `dots` wide, one line box per LF-separated piece of the text.
 QImage render_receipt_image(const std::string &utf8, int dots, int columns);
 
+// A thermal head prints a dot where the gray value is below 128.
+constexpr bool prints_dot(uchar gray)
+{
+    return gray < 128;
+}
+
+// The picture as the printer puts it on paper: every pixel black or white.
+QImage printed_dots(const QImage &img);
+
 // GS v 0 commands in bands of at most `band` rows; a dot prints where gray is below 128.
 std::string raster_bytes(const QImage &img, int band = 255);
 

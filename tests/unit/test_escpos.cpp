@@ -165,6 +165,12 @@ TEST(Raster, BitOrderThresholdAndPartialByte)
     row[9] = 0;
     const std::string out = raster_bytes(img);
     EXPECT_EQ(out, bytes({0x1d, 0x76, 0x30, 0x00, 0x02, 0x00, 0x01, 0x00, 0x81, 0x40}));
+
+    // The preview shows the same dots.
+    const QImage dots = printed_dots(img);
+    EXPECT_EQ(dots.constScanLine(0)[0], 0);
+    EXPECT_EQ(dots.constScanLine(0)[1], 255);
+    EXPECT_EQ(dots.constScanLine(0)[9], 0);
 }
 
 TEST(Raster, ConvertsOtherFormatsAndSkipsScanLinePadding)
