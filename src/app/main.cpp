@@ -14,7 +14,8 @@ int main(int argc, char *argv[])
     using namespace brewnest;
     QApplication app(argc, argv);
     // Fixed once for the run; the executable's folder needs the application object.
-    const DataLocations where = resolve_data_locations(current_run_place(), QProcessEnvironment::systemEnvironment());
+    const DataLocations where
+        = resolve_data_locations(current_run_place(), QProcessEnvironment::systemEnvironment());
 
     QApplication::setApplicationName(QStringLiteral("TilloWave POS"));
     QApplication::setWindowIcon(app_icon());

@@ -5,14 +5,24 @@
 
 namespace brewnest {
 
-void PosWindow::reload_categories() {}
+void PosWindow::reload_categories()
+{
+}
 
-void PosWindow::reload_items() {}
+void PosWindow::reload_items()
+{
+}
 
-void PosWindow::_refresh_images_btn() {}
+void PosWindow::_refresh_images_btn()
+{
+}
 
-void PosWindow::refresh_cart() {}
+void PosWindow::refresh_cart()
+{
+}
 
-void PosWindow::trigger_sync() {}
+void PosWindow::trigger_sync()
+{
+}
 
 } // namespace brewnest

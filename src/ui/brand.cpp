@@ -25,12 +25,25 @@ QPixmap transparent_pixmap(int size)
     return pixmap;
 }
 
+// Antialiased outline drawing with a round-capped pen of the glyph's colour.
+void begin_glyph(QPainter &painter, const QString &colour, double width, Qt::PenJoinStyle join)
+{
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(Qt::NoBrush);
+    QPen pen { QColor(colour) };
+    pen.setWidthF(width);
+    pen.setJoinStyle(join);
+    pen.setCapStyle(Qt::RoundCap);
+    painter.setPen(pen);
+}
+
 QLabel *wordmark_part(const QString &text, int size, const char *colour)
 {
     auto *label = new QLabel(text);
-    label->setStyleSheet(QStringLiteral("font-weight: 800; font-size: %1px; background: transparent; color: %2;")
-                             .arg(size)
-                             .arg(QLatin1String(colour)));
+    label->setStyleSheet(
+        QStringLiteral("font-weight: 800; font-size: %1px; background: transparent; color: %2;")
+            .arg(size)
+            .arg(QLatin1String(colour)));
     return label;
 }
 
@@ -47,10 +60,10 @@ PhotoGlyph photo_glyph(int size)
     const double w = f.width();
     const double h = f.height();
     glyph.sun = QRect(static_cast<int>(f.left() + w * 0.18), static_cast<int>(f.top() + h * 0.18),
-                      static_cast<int>(w * 0.2), static_cast<int>(h * 0.2));
-    glyph.mountain = {QPoint(static_cast<int>(f.left() + w * 0.08), static_cast<int>(f.bottom() - h * 0.16)),
-                      QPoint(static_cast<int>(f.left() + w * 0.42), static_cast<int>(f.top() + h * 0.5)),
-                      QPoint(static_cast<int>(f.right() - w * 0.06), static_cast<int>(f.bottom() - h * 0.16))};
+        static_cast<int>(w * 0.2), static_cast<int>(h * 0.2));
+    glyph.mountain = { QPoint(static_cast<int>(f.left() + w * 0.08), static_cast<int>(f.bottom() - h * 0.16)),
+        QPoint(static_cast<int>(f.left() + w * 0.42), static_cast<int>(f.top() + h * 0.5)),
+        QPoint(static_cast<int>(f.right() - w * 0.06), static_cast<int>(f.bottom() - h * 0.16)) };
     return glyph;
 }
 
@@ -62,7 +75,7 @@ UserGlyph user_glyph(int size)
     const int head_px = static_cast<int>(head);
     glyph.head = QRect(static_cast<int>((size - head) / 2), static_cast<int>(size * 0.12), head_px, head_px);
     glyph.shoulders = QRect(static_cast<int>(size * 0.16), static_cast<int>(size * 0.56),
-                            static_cast<int>(size * 0.68), static_cast<int>(size * 0.62));
+        static_cast<int>(size * 0.68), static_cast<int>(size * 0.62));
     return glyph;
 }
 
@@ -85,13 +98,7 @@ QIcon _photo_icon(const QString &colour, int size)
     const PhotoGlyph g = photo_glyph(size);
     QPixmap pixmap = transparent_pixmap(size);
     QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setBrush(Qt::NoBrush);
-    QPen pen{QColor(colour)};
-    pen.setWidthF(g.pen_width);
-    pen.setJoinStyle(Qt::RoundJoin);
-    pen.setCapStyle(Qt::RoundCap);
-    painter.setPen(pen);
+    begin_glyph(painter, colour, g.pen_width, Qt::RoundJoin);
     painter.drawRoundedRect(g.frame, g.radius, g.radius);
     painter.drawEllipse(g.sun);
     painter.drawPolyline(g.mountain.data(), static_cast<int>(g.mountain.size()));
@@ -104,12 +111,8 @@ QPixmap _user_icon(const QString &colour, int size)
     const UserGlyph g = user_glyph(size);
     QPixmap pixmap = transparent_pixmap(size);
     QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setBrush(Qt::NoBrush);
-    QPen pen{QColor(colour)};
-    pen.setWidthF(g.pen_width);
-    pen.setCapStyle(Qt::RoundCap);
-    painter.setPen(pen);
+    // The person glyph keeps Qt's default (bevel) joins.
+    begin_glyph(painter, colour, g.pen_width, Qt::BevelJoin);
     painter.drawEllipse(g.head);
     painter.drawArc(g.shoulders, 0, 180 * 16);
     painter.end();
@@ -143,7 +146,7 @@ QIcon app_icon()
     if (QFileInfo::exists(png)) {
         const QPixmap source(png);
         if (!source.isNull()) {
-            for (int side : {16, 24, 32, 48, 64, 128, 256})
+            for (int side : { 16, 24, 32, 48, 64, 128, 256 })
                 icon.addPixmap(source.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation));
         }
     }

@@ -22,9 +22,15 @@ namespace {
 constexpr char APP_FOLDER[] = "TilloWavePOS";
 constexpr char PACKAGE_FOLDER[] = "brewnest_desktop";
 
-fs::path to_fs(const QString &path) { return fs::path(path.toStdU16String()); }
+fs::path to_fs(const QString &path)
+{
+    return fs::path(path.toStdU16String());
+}
 
-QString join(const QString &base, const QString &tail) { return QDir(base).filePath(tail); }
+QString join(const QString &base, const QString &tail)
+{
+    return QDir(base).filePath(tail);
+}
 
 // The folder that holds assets/ and an older data/ beside the program: inside the install
 // folder when packaged; the checkout itself from the source tree.
@@ -56,8 +62,9 @@ void rewrite_image_paths(const QString &db_file, const QString &old_data, const 
 {
     try {
         SQLite::Database db(db_file.toStdString(), SQLite::OPEN_READWRITE);
-        SQLite::Statement update(db, "UPDATE items SET image_path = replace(image_path, ?, ?) "
-                                     "WHERE image_path IS NOT NULL");
+        SQLite::Statement update(db,
+            "UPDATE items SET image_path = replace(image_path, ?, ?) "
+            "WHERE image_path IS NOT NULL");
         update.bind(1, QDir::toNativeSeparators(old_data).toStdString());
         update.bind(2, QDir::toNativeSeparators(new_data).toStdString());
         update.exec();
@@ -85,8 +92,8 @@ RunPlace detect_run_place(const QString &exe_dir)
 
 const RunPlace &current_run_place()
 {
-    static const RunPlace place =
-        detect_run_place(QFileInfo(QCoreApplication::applicationFilePath()).canonicalPath());
+    static const RunPlace place
+        = detect_run_place(QFileInfo(QCoreApplication::applicationFilePath()).canonicalPath());
     return place;
 }
 
@@ -131,7 +138,7 @@ QString _resolve_db_path(const QString &root, const RunPlace &place, const QProc
         && (!preferred_info.exists() || legacy_info.lastModified() >= preferred_info.lastModified())) {
         QDir().mkpath(preferred_info.absolutePath());
         const bool same_file = preferred_info.exists()
-                               && legacy_info.canonicalFilePath() == preferred_info.canonicalFilePath();
+            && legacy_info.canonicalFilePath() == preferred_info.canonicalFilePath();
         if (!same_file)
             copy_keeping_time(to_fs(legacy), to_fs(preferred));
     }
@@ -164,7 +171,10 @@ QString _asset_path(const QString &name, const RunPlace &place)
     return candidates.front();
 }
 
-QString _asset_path(const QString &name) { return _asset_path(name, current_run_place()); }
+QString _asset_path(const QString &name)
+{
+    return _asset_path(name, current_run_place());
+}
 
 QString default_local_app_data(const QProcessEnvironment &env)
 {

@@ -13,7 +13,7 @@ namespace brewnest {
 // of a checkout, which CMake marks with a file naming the source folder.
 struct RunPlace {
     bool packaged = true;
-    QString exe_dir;     // folder of the executable, links resolved
+    QString exe_dir; // folder of the executable, links resolved
     QString source_root; // the checkout, when not packaged
 };
 

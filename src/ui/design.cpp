@@ -21,7 +21,7 @@ PageHeader page_header(const QString &title, const QString &subtitle)
     sub_label->setWordWrap(true);
     layout->addWidget(title_label);
     layout->addWidget(sub_label);
-    return {host, title_label, sub_label};
+    return { host, title_label, sub_label };
 }
 
 SectionCard section_card(const QString &title, const QString &hint, const QString &object_name)
@@ -47,7 +47,7 @@ SectionCard section_card(const QString &title, const QString &hint, const QStrin
     else
         layout->addWidget(hint_label);
 
-    return {card, layout, title_label, hint_label};
+    return { card, layout, title_label, hint_label };
 }
 
 QFrame *metric_card(const QString &label, QLabel *value)

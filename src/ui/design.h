@@ -29,7 +29,7 @@ PageHeader page_header(const QString &title, const QString &subtitle = QString()
 // An empty title or hint leaves its label hidden and outside the layout (still returned,
 // owned by the card), so retitling it later does not make it appear.
 SectionCard section_card(const QString &title = QString(), const QString &hint = QString(),
-                         const QString &object_name = QStringLiteral("sectionCard"));
+    const QString &object_name = QStringLiteral("sectionCard"));
 
 // `value` becomes the card's `metricValue`; the caller keeps it to update its text.
 QFrame *metric_card(const QString &label, QLabel *value);

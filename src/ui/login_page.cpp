@@ -1,9 +1,9 @@
 #include "ui/login_page.h"
 
 #include "db/local_db.h"
+#include "i18n/catalogue.h"
 #include "services/api_client.h"
 #include "ui/brand.h"
-#include "i18n/catalogue.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -35,7 +35,9 @@ QString json_text(const nlohmann::ordered_json &object, const char *name)
 
 } // namespace
 
-LoginPage::LoginPage(LocalDB &db, QWidget *parent) : QWidget(parent), db_(db)
+LoginPage::LoginPage(LocalDB &db, QWidget *parent)
+    : QWidget(parent)
+    , db_(db)
 {
     setObjectName(QStringLiteral("root"));
     set_lang("en");
@@ -144,8 +146,8 @@ LoginValues LoginPage::values() const
     const int separator = shop.indexOf(SHOP_SEPARATOR);
     if (separator >= 0)
         shop = shop.left(separator).trimmed();
-    return {api_url_->text().trimmed().toStdString(), shop.toStdString(), username_->text().trimmed().toStdString(),
-            password_->text().toStdString()};
+    return { api_url_->text().trimmed().toStdString(), shop.toStdString(),
+        username_->text().trimmed().toStdString(), password_->text().toStdString() };
 }
 
 void LoginPage::set_busy(bool busy)

@@ -25,6 +25,17 @@ void show_page_through(QWidget *content)
     content->parentWidget()->setAutoFillBackground(false);
 }
 
+// A plain widget with a margin-less vertical layout.
+QVBoxLayout *plain_column(
+    QWidget *host, QSizePolicy::Policy horizontal, QSizePolicy::Policy vertical, int spacing)
+{
+    host->setSizePolicy(horizontal, vertical);
+    auto *layout = new QVBoxLayout(host);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return layout;
+}
+
 QFrame *build_header(PosFrame &f)
 {
     f.header_bar = new QFrame;
@@ -65,10 +76,7 @@ QFrame *build_header(PosFrame &f)
 QWidget *build_left_column(PosFrame &f, QWidget *owner)
 {
     auto *column = new QWidget;
-    column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    auto *layout = new QVBoxLayout(column);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(12);
+    auto *layout = plain_column(column, QSizePolicy::Expanding, QSizePolicy::Expanding, 12);
     layout->addWidget(build_header(f));
 
     f.cat_bar = new QWidget;
@@ -105,10 +113,7 @@ QPushButton *pay_mode_button(const QString &text)
 QWidget *build_footer(PosFrame &f, QWidget *owner)
 {
     auto *footer = new QWidget;
-    footer->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
-    auto *layout = new QVBoxLayout(footer);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(6);
+    auto *layout = plain_column(footer, QSizePolicy::Preferred, QSizePolicy::Maximum, 6);
 
     auto *payment_row = new QHBoxLayout;
     payment_row->setSpacing(6);
@@ -120,7 +125,7 @@ QWidget *build_footer(PosFrame &f, QWidget *owner)
     f.pay_group = new QButtonGroup(owner);
     f.pay_group->setExclusive(true);
     payment_row->addWidget(f.payment_caption);
-    for (QPushButton *mode : {f.pay_cash, f.pay_upi, f.pay_comp}) {
+    for (QPushButton *mode : { f.pay_cash, f.pay_upi, f.pay_comp }) {
         f.pay_group->addButton(mode);
         payment_row->addWidget(mode, 1);
     }

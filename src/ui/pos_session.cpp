@@ -19,7 +19,10 @@ void PosWindow::show_login()
     set_status(QStringLiteral("Login required to take orders"));
 }
 
-void PosWindow::show_pos() { stack_->setCurrentWidget(tabs_); }
+void PosWindow::show_pos()
+{
+    stack_->setCurrentWidget(tabs_);
+}
 
 bool PosWindow::require_login()
 {
@@ -28,8 +31,8 @@ bool PosWindow::require_login()
     const bool was_working = stack_->currentWidget() == tabs_;
     show_login();
     if (was_working)
-        QMessageBox::information(this, QStringLiteral("Login required"),
-                                 QStringLiteral("Please log in before taking orders."));
+        QMessageBox::information(
+            this, QStringLiteral("Login required"), QStringLiteral("Please log in before taking orders."));
     return false;
 }
 

@@ -1,10 +1,10 @@
 #include "ui/pos_window.h"
 
 #include "db/local_db.h"
+#include "i18n/catalogue.h"
 #include "ui/brand.h"
 #include "ui/login_page.h"
 #include "ui/roles.h"
-#include "i18n/catalogue.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -32,7 +32,10 @@ QWidget *back_office_page(const char *object_name)
 } // namespace
 
 PosWindow::PosWindow(LocalDB &db, QString receipts_dir, QWidget *parent)
-    : QMainWindow(parent), db_(db), receipts_dir_(std::move(receipts_dir)), session_(db)
+    : QMainWindow(parent)
+    , db_(db)
+    , receipts_dir_(std::move(receipts_dir))
+    , session_(db)
 {
     setWindowTitle(QStringLiteral("TilloWave POS"));
     setWindowIcon(app_icon());
@@ -74,7 +77,10 @@ PosWindow::PosWindow(LocalDB &db, QString receipts_dir, QWidget *parent)
     QTimer::singleShot(BOOTSTRAP_DELAY_MS, this, &PosWindow::bootstrap_session);
 }
 
-void PosWindow::set_status(const QString &text) { statusBar()->showMessage(text); }
+void PosWindow::set_status(const QString &text)
+{
+    statusBar()->showMessage(text);
+}
 
 void PosWindow::apply_ui_language()
 {
@@ -108,13 +114,25 @@ void PosWindow::_refresh_welcome_label()
     frame_.user_pill->setVisible(!welcome.text.empty());
 }
 
-std::string PosWindow::current_user() const { return session_.current_user(); }
+std::string PosWindow::current_user() const
+{
+    return session_.current_user();
+}
 
-bool PosWindow::is_logged_in() const { return session_.is_logged_in(); }
+bool PosWindow::is_logged_in() const
+{
+    return session_.is_logged_in();
+}
 
-bool PosWindow::is_owner() const { return session_.is_owner(); }
+bool PosWindow::is_owner() const
+{
+    return session_.is_owner();
+}
 
-bool PosWindow::can_admin() const { return session_.can_admin(); }
+bool PosWindow::can_admin() const
+{
+    return session_.can_admin();
+}
 
 void PosWindow::apply_role_ui()
 {
@@ -128,13 +146,17 @@ void PosWindow::apply_role_ui()
     reload_items();
 }
 
-int PosWindow::pending_bill_count() const { return session_.pending_bill_count(); }
+int PosWindow::pending_bill_count() const
+{
+    return session_.pending_bill_count();
+}
 
 void PosWindow::refresh_sync_badge()
 {
     const int pending = pending_bill_count();
-    frame_.more_btn->setToolTip(pending != 0 ? brewnest::tr("pos.sync_data_pending", {{"count", QString::number(pending)}})
-                                             : brewnest::tr("pos.more"));
+    frame_.more_btn->setToolTip(pending != 0
+            ? brewnest::tr("pos.sync_data_pending", { { "count", QString::number(pending) } })
+            : brewnest::tr("pos.more"));
 }
 
 } // namespace brewnest

@@ -5,7 +5,10 @@
 namespace brewnest {
 namespace {
 
-QString folded(const std::string &role) { return QString::fromStdString(role).toLower(); }
+QString folded(const std::string &role)
+{
+    return QString::fromStdString(role).toLower();
+}
 
 } // namespace
 
@@ -15,14 +18,17 @@ std::string normalise_role(const std::optional<std::string> &service_role)
     if (role.isEmpty())
         role = QStringLiteral("cashier");
     role = role.mid(role.lastIndexOf(QLatin1Char('.')) + 1);
-    for (const char *known : {"owner", "manager", "cashier", "superadmin"}) {
+    for (const char *known : { "owner", "manager", "cashier", "superadmin" }) {
         if (role == QLatin1String(known))
             return known;
     }
     return "cashier";
 }
 
-bool is_owner_role(const std::string &role) { return folded(role) == QLatin1String("owner"); }
+bool is_owner_role(const std::string &role)
+{
+    return folded(role) == QLatin1String("owner");
+}
 
 bool can_admin_role(const std::string &role)
 {
@@ -30,6 +36,9 @@ bool can_admin_role(const std::string &role)
     return r == QLatin1String("owner") || r == QLatin1String("manager");
 }
 
-RoleTabs tabs_for_role(const std::string &role) { return {is_owner_role(role), can_admin_role(role)}; }
+RoleTabs tabs_for_role(const std::string &role)
+{
+    return { is_owner_role(role), can_admin_role(role) };
+}
 
 } // namespace brewnest

@@ -27,7 +27,10 @@ std::string member_text(const Json &object, const char *name)
 
 } // namespace
 
-std::string api_url_or_default(const std::string &stored) { return stored.empty() ? DEFAULT_API_URL : stored; }
+std::string api_url_or_default(const std::string &stored)
+{
+    return stored.empty() ? DEFAULT_API_URL : stored;
+}
 
 std::string login_form_api_url(const std::string &stored)
 {
@@ -58,25 +61,41 @@ WelcomeText welcome_text(const LocalDB &db, const std::string &role)
         shop = "POS";
     const std::string user = db.get_setting("username", "");
     if (user.empty())
-        return {shop, shop};
+        return { shop, shop };
     std::string shown_role = QString::fromStdString(role.empty() ? "cashier" : role).toLower().toStdString();
-    return {user + " · " + shop, user + " (" + shown_role + ") · " + shop};
+    return { user + " · " + shop, user + " (" + shown_role + ") · " + shop };
 }
 
-Session::Session(LocalDB &db) : db_(db), shop_id_(db.get_setting("shop_id", "")) {}
+Session::Session(LocalDB &db)
+    : db_(db)
+    , shop_id_(db.get_setting("shop_id", ""))
+{
+}
 
-bool Session::is_logged_in() const { return api_ && api_->has_token() && !shop_id_.empty(); }
+bool Session::is_logged_in() const
+{
+    return api_ && api_->has_token() && !shop_id_.empty();
+}
 
-bool Session::is_owner() const { return is_owner_role(role_); }
+bool Session::is_owner() const
+{
+    return is_owner_role(role_);
+}
 
-bool Session::can_admin() const { return can_admin_role(role_); }
+bool Session::can_admin() const
+{
+    return can_admin_role(role_);
+}
 
 std::string Session::current_user() const
 {
     return QString::fromStdString(db_.get_setting("username", "")).trimmed().toStdString();
 }
 
-int Session::pending_bill_count() const { return pending_upload_count(db_); }
+int Session::pending_bill_count() const
+{
+    return pending_upload_count(db_);
+}
 
 void Session::login(const LoginValues &values)
 {

@@ -438,11 +438,20 @@ QProgressBar::chunk {
 QString build_stylesheet()
 {
     const std::pair<const char *, const char *> palette[] = {
-        {"@PRIMARY@", PRIMARY},         {"@PRIMARY_FG@", PRIMARY_FG}, {"@PRIMARY_DARK@", PRIMARY_DARK},
-        {"@PRIMARY_SOFT@", PRIMARY_SOFT}, {"@BG@", BG},               {"@CARD@", CARD},
-        {"@TEXT@", TEXT},               {"@INK@", INK},               {"@BRAND_TILLO@", BRAND_TILLO},
-        {"@BRAND_WAVE@", BRAND_WAVE},   {"@MUTED@", MUTED},           {"@BORDER@", BORDER},
-        {"@SECONDARY@", SECONDARY},     {"@DANGER@", DANGER},
+        { "@PRIMARY@", PRIMARY },
+        { "@PRIMARY_FG@", PRIMARY_FG },
+        { "@PRIMARY_DARK@", PRIMARY_DARK },
+        { "@PRIMARY_SOFT@", PRIMARY_SOFT },
+        { "@BG@", BG },
+        { "@CARD@", CARD },
+        { "@TEXT@", TEXT },
+        { "@INK@", INK },
+        { "@BRAND_TILLO@", BRAND_TILLO },
+        { "@BRAND_WAVE@", BRAND_WAVE },
+        { "@MUTED@", MUTED },
+        { "@BORDER@", BORDER },
+        { "@SECONDARY@", SECONDARY },
+        { "@DANGER@", DANGER },
     };
     QString sheet = QString::fromLatin1(SHEET_TEMPLATE);
     for (const auto &[token, colour] : palette)

@@ -13,7 +13,7 @@ public:
     {
         static int argc = 1;
         static char name[] = "tw-ui-test";
-        static char *argv[] = {name, nullptr};
+        static char *argv[] = { name, nullptr };
         app_ = std::make_unique<QApplication>(argc, argv);
     }
     void TearDown() override { app_.reset(); }

@@ -65,9 +65,11 @@ struct MessageBoxCatcher {
 inline nlohmann::ordered_json demo_menu_json(const std::string &shop_name)
 {
     nlohmann::ordered_json menu = {
-        {"receipt", {{"receipt_template", "gst_cgst_sgst"}, {"gst_rate", "12"}}},
-        {"categories",
-         {{{"id", "c-tea"}, {"name", "Tea"}, {"items", {{{"id", "i-chai"}, {"name", "Masala Chai"}, {"price", "20.00"}}}}}}},
+        { "receipt", { { "receipt_template", "gst_cgst_sgst" }, { "gst_rate", "12" } } },
+        { "categories",
+            { { { "id", "c-tea" }, { "name", "Tea" },
+                { "items",
+                    { { { "id", "i-chai" }, { "name", "Masala Chai" }, { "price", "20.00" } } } } } } },
     };
     if (!shop_name.empty())
         menu["shop_name"] = shop_name;
@@ -82,7 +84,8 @@ protected:
         db->set_setting("api_url", server.base_url());
         server.answer("GET", "/health", ScriptedAnswer::json(200, "{\"status\": \"ok\"}"));
         server.answer("GET", "/api/v1/auth/shops-by-phone",
-                      ScriptedAnswer::json(200, R"([{"shop_id": "S1", "name": "Chai Point"}, {"shop_id": "S2", "name": ""}])"));
+            ScriptedAnswer::json(
+                200, R"([{"shop_id": "S1", "name": "Chai Point"}, {"shop_id": "S2", "name": ""}])"));
         answer_login("cashier");
         serve_menu("Chai Point");
     }
@@ -90,12 +93,14 @@ protected:
     void answer_login(const std::string &role)
     {
         server.answer("POST", "/api/v1/auth/cashier/login",
-                      ScriptedAnswer::json(200, nlohmann::ordered_json{{"access_token", "tok-1"}, {"role", role}}.dump()));
+            ScriptedAnswer::json(
+                200, nlohmann::ordered_json { { "access_token", "tok-1" }, { "role", role } }.dump()));
     }
 
     void serve_menu(const std::string &shop_name, const std::string &shop = "S1")
     {
-        server.answer("GET", "/api/v1/shops/" + shop + "/menu", ScriptedAnswer::json(200, demo_menu_json(shop_name).dump()));
+        server.answer("GET", "/api/v1/shops/" + shop + "/menu",
+            ScriptedAnswer::json(200, demo_menu_json(shop_name).dump()));
     }
 
     // Builds the window and lets its 100 ms session bootstrap run.
@@ -107,7 +112,7 @@ protected:
 
     void sign_in(const std::string &user = "ravi", const std::string &password = "secret")
     {
-        window->attempt_login({server.base_url(), "S1", user, password});
+        window->attempt_login({ server.base_url(), "S1", user, password });
     }
 
     void queue_bills(int count)

@@ -5,7 +5,10 @@
 namespace brewnest::testing {
 namespace {
 
-QString catalogue(const char *key) { return brewnest::tr(key); }
+QString catalogue(const char *key)
+{
+    return brewnest::tr(key);
+}
 
 TEST_F(ShellTest, StartsOnTheLoginPageUntilTheBootstrapRuns)
 {
@@ -86,18 +89,20 @@ TEST_F(ShellTest, EachLoginFailureShowsItsMessage)
         const char *body;
         QString message;
     } cases[] = {
-        {"refused", 401, R"({"detail": "bad password"})", QStringLiteral("Wrong shop, username, or password.")},
-        {"detail", 403, R"({"detail": "  Shop disabled  "})", QStringLiteral("Shop disabled")},
-        {"detail list", 422, R"({"detail": [{"msg": "field required"}]})", QStringLiteral("Login failed. Please try again.")},
-        {"no json", 500, "oops", QStringLiteral("Login failed. Please try again.")},
-        {"markup", 403, R"({"detail": "<b>Closed</b>"})", QStringLiteral("<b>Closed</b>")},
-        {"unreachable", 0, "", QStringLiteral("Cannot reach the server. Check the internet connection.")},
+        { "refused", 401, R"({"detail": "bad password"})",
+            QStringLiteral("Wrong shop, username, or password.") },
+        { "detail", 403, R"({"detail": "  Shop disabled  "})", QStringLiteral("Shop disabled") },
+        { "detail list", 422, R"({"detail": [{"msg": "field required"}]})",
+            QStringLiteral("Login failed. Please try again.") },
+        { "no json", 500, "oops", QStringLiteral("Login failed. Please try again.") },
+        { "markup", 403, R"({"detail": "<b>Closed</b>"})", QStringLiteral("<b>Closed</b>") },
+        { "unreachable", 0, "", QStringLiteral("Cannot reach the server. Check the internet connection.") },
     };
     open_window();
     for (const auto &c : cases) {
         server.answer("POST", "/api/v1/auth/cashier/login", ScriptedAnswer::json(c.status, c.body));
         const std::string url = c.status == 0 ? closed.base_url() : server.base_url();
-        window->attempt_login({url, "S9", "meena", "pw"});
+        window->attempt_login({ url, "S9", "meena", "pw" });
 
         EXPECT_TRUE(on_login_page()) << c.what;
         EXPECT_FALSE(window->is_logged_in()) << c.what;
@@ -141,7 +146,8 @@ TEST_F(ShellTest, BootstrapResumesWhenTheServiceAnswers)
     EXPECT_TRUE(window->is_logged_in());
     EXPECT_TRUE(window->is_owner());
     EXPECT_TRUE(tab_visible(1));
-    EXPECT_EQ(db->get_setting("shop_name", ""), "Stored Shop") << "a menu without a name keeps the stored one";
+    EXPECT_EQ(db->get_setting("shop_name", ""), "Stored Shop")
+        << "a menu without a name keeps the stored one";
     const auto menus = server.requests_to("/api/v1/shops/S1/menu");
     ASSERT_EQ(menus.size(), 1u);
     EXPECT_EQ(menus[0].header("authorization"), "Bearer tok-stored");
@@ -173,13 +179,14 @@ TEST_F(ShellTest, LogoutForgetsTheSessionAndCountsWaitingBills)
 {
     answer_login("owner");
     open_window();
-    for (int queued : {0, 2}) {
+    for (int queued : { 0, 2 }) {
         sign_in();
         ASSERT_TRUE(tab_visible(1));
         queue_bills(queued);
         window->logout();
-        EXPECT_EQ(status(), queued ? QStringLiteral("Signed out — 2 bill(s) waiting to sync after next login")
-                                   : QStringLiteral("Signed out"));
+        EXPECT_EQ(status(),
+            queued ? QStringLiteral("Signed out — 2 bill(s) waiting to sync after next login")
+                   : QStringLiteral("Signed out"));
         EXPECT_TRUE(on_login_page());
         EXPECT_FALSE(window->is_logged_in());
         EXPECT_FALSE(tab_visible(1));

@@ -53,16 +53,16 @@ TEST_F(ThemedTest, SheetIsFullyFilledAndParsesCleanly)
     QWidget host;
     host.setObjectName(QStringLiteral("root"));
     auto *layout = new QVBoxLayout(&host);
-    for (const char *name : {"qtyBtn", "catPill", "photoViewBtn", "payBtn", "payMode", "moreMenuBtn",
-                             "ghostBtn", "dangerBtn", "adminNavBtn", "adminPrimary"}) {
+    for (const char *name : { "qtyBtn", "catPill", "photoViewBtn", "payBtn", "payMode", "moreMenuBtn",
+             "ghostBtn", "dangerBtn", "adminNavBtn", "adminPrimary" }) {
         auto *button = new QPushButton(QStringLiteral("x"));
         button->setObjectName(QLatin1String(name));
         layout->addWidget(button);
     }
-    for (const char *name : {"welcome", "totalBig", "priceGreen", "favKey", "productPhoto", "qtyValue",
-                             "moreMenuIcon", "moreMenuTitle", "moreMenuChevron", "pageTitle", "pageSub",
-                             "sectionTitle", "sectionHint", "metricLabel", "metricValue", "heroTotal",
-                             "emptyState", "statusOk", "statusWarn", "kvLabel", "kvValue", "staffAvatar"}) {
+    for (const char *name : { "welcome", "totalBig", "priceGreen", "favKey", "productPhoto", "qtyValue",
+             "moreMenuIcon", "moreMenuTitle", "moreMenuChevron", "pageTitle", "pageSub", "sectionTitle",
+             "sectionHint", "metricLabel", "metricValue", "heroTotal", "emptyState", "statusOk", "statusWarn",
+             "kvLabel", "kvValue", "staffAvatar" }) {
         auto *label = new QLabel(QStringLiteral("x"));
         label->setObjectName(QLatin1String(name));
         layout->addWidget(label);
@@ -88,7 +88,7 @@ TEST_F(ThemedTest, CheckedPhotoToggleLooksLikeUnchecked)
 {
     QPushButton plain(QStringLiteral("Show images"));
     QPushButton checked(QStringLiteral("Show images"));
-    for (QPushButton *button : {&plain, &checked}) {
+    for (QPushButton *button : { &plain, &checked }) {
         button->setObjectName(QStringLiteral("photoViewBtn"));
         button->setCheckable(true);
         button->resize(160, 40);
@@ -108,7 +108,8 @@ TEST(DesignKit, SectionCardKeepsEmptyLabelsOutOfTheLayout)
     bare.card->show();
     EXPECT_FALSE(bare.title->isVisible());
 
-    SectionCard full = section_card(QStringLiteral("Staff"), QStringLiteral("Who may sign in"), QStringLiteral("heroMetric"));
+    SectionCard full = section_card(
+        QStringLiteral("Staff"), QStringLiteral("Who may sign in"), QStringLiteral("heroMetric"));
     std::unique_ptr<QFrame> full_owner(full.card);
     EXPECT_EQ(full.card->objectName(), QStringLiteral("heroMetric"));
     EXPECT_EQ(full.layout->indexOf(full.title), 0);
@@ -176,7 +177,7 @@ TEST(BrandGlyphs, GeometryAtTheSizesTheScreensUse)
 
 TEST(BrandGlyphs, WordmarkSpellsTheBrandInTwoColours)
 {
-    for (bool center : {false, true}) {
+    for (bool center : { false, true }) {
         std::unique_ptr<QWidget> mark(_brand_wordmark(28, center));
         auto *row = qobject_cast<QHBoxLayout *>(mark->layout());
         ASSERT_NE(row, nullptr);
@@ -207,7 +208,7 @@ TEST(BrandGlyphs, ArtworkLoadsFromTheCheckout)
 
     const QIcon icon = app_icon();
     ASSERT_FALSE(icon.isNull());
-    for (int side : {16, 32, 256})
+    for (int side : { 16, 32, 256 })
         EXPECT_EQ(icon.pixmap(side, side).width(), side);
 }
 

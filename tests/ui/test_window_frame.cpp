@@ -21,9 +21,9 @@ TEST_F(ShellTest, ServiceRolesDecideTheTabs)
     const struct {
         const char *role;
         bool live_sales, admin;
-    } cases[] = {{"owner", true, true},          {"OWNER", true, true},      {"manager", false, true},
-                 {"Role.MANAGER", false, true},  {"cashier", false, false},  {"superadmin", false, false},
-                 {"auditor", false, false},      {"", false, false}};
+    } cases[] = { { "owner", true, true }, { "OWNER", true, true }, { "manager", false, true },
+        { "Role.MANAGER", false, true }, { "cashier", false, false }, { "superadmin", false, false },
+        { "auditor", false, false }, { "", false, false } };
     open_window();
     for (const auto &c : cases) {
         answer_login(c.role);
@@ -89,7 +89,8 @@ TEST_F(ShellTest, PendingCountCoversBillsAndVoids)
     db->void_bill(bills.front().local_id, "duplicate", "owner", true);
     EXPECT_EQ(window->pending_bill_count(), 4);
     window->refresh_sync_badge();
-    EXPECT_EQ(window->frame().more_btn->toolTip(), catalogue("pos.sync_data_pending", {{"count", QStringLiteral("4")}}));
+    EXPECT_EQ(window->frame().more_btn->toolTip(),
+        catalogue("pos.sync_data_pending", { { "count", QStringLiteral("4") } }));
 }
 
 TEST_F(ShellTest, BillingFrameCarriesTheThemedNames)
@@ -108,7 +109,7 @@ TEST_F(ShellTest, BillingFrameCarriesTheThemedNames)
 
     EXPECT_TRUE(f.pay_group->exclusive());
     EXPECT_TRUE(f.pay_cash->isChecked());
-    for (QPushButton *mode : {f.pay_cash, f.pay_upi, f.pay_comp})
+    for (QPushButton *mode : { f.pay_cash, f.pay_upi, f.pay_comp })
         EXPECT_EQ(mode->objectName(), QStringLiteral("payMode"));
     EXPECT_EQ(f.pay_comp->toolTip(), catalogue("pos.comp_tooltip"));
 
@@ -189,8 +190,9 @@ TEST_F(LoginPageTest, FailedLookupFallsBackToTheSavedShop)
 {
     db->set_setting("shop_id", "S5");
     auto page = make_page();
-    for (int status : {404, 200}) {
-        server.answer("GET", "/api/v1/auth/shops-by-phone", ScriptedAnswer::json(status, status == 200 ? "[]" : "{}"));
+    for (int status : { 404, 200 }) {
+        server.answer(
+            "GET", "/api/v1/auth/shops-by-phone", ScriptedAnswer::json(status, status == 200 ? "[]" : "{}"));
         page->username_field()->setText(QStringLiteral("9876543210"));
         emit page->username_field()->editingFinished();
         EXPECT_FALSE(page->shop_combo()->isEnabled()) << status;

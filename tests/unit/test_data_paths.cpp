@@ -16,7 +16,10 @@ namespace {
 
 using testing::TempDir;
 
-QString q(const std::string &s) { return QString::fromStdString(s); }
+QString q(const std::string &s)
+{
+    return QString::fromStdString(s);
+}
 
 void write_file(const QString &path, const QByteArray &bytes, const QDateTime &mtime = QDateTime())
 {
@@ -44,7 +47,10 @@ QProcessEnvironment env_with(std::initializer_list<std::pair<const char *, QStri
     return env;
 }
 
-RunPlace packaged_at(const QString &exe_dir) { return RunPlace{true, exe_dir, QString()}; }
+RunPlace packaged_at(const QString &exe_dir)
+{
+    return RunPlace { true, exe_dir, QString() };
+}
 
 TEST(DataPaths, RunPlaceFollowsTheBuildTreeMarker)
 {
@@ -68,10 +74,11 @@ TEST(DataPaths, PackagedRootUsesLocalAppDataOrHomeFallback)
         QProcessEnvironment env;
         QString root;
     } cases[] = {
-        {"set", env_with({{"HOME", home}, {"LOCALAPPDATA", local}}), local + QStringLiteral("/TilloWavePOS")},
-        {"empty", env_with({{"HOME", home}, {"LOCALAPPDATA", QString()}}),
-         home + QStringLiteral("/AppData/Local/TilloWavePOS")},
-        {"unset", env_with({{"HOME", home}}), home + QStringLiteral("/AppData/Local/TilloWavePOS")},
+        { "set", env_with({ { "HOME", home }, { "LOCALAPPDATA", local } }),
+            local + QStringLiteral("/TilloWavePOS") },
+        { "empty", env_with({ { "HOME", home }, { "LOCALAPPDATA", QString() } }),
+            home + QStringLiteral("/AppData/Local/TilloWavePOS") },
+        { "unset", env_with({ { "HOME", home } }), home + QStringLiteral("/AppData/Local/TilloWavePOS") },
     };
     for (const Case &c : cases) {
         EXPECT_EQ(_app_root(place, c.env), c.root) << c.what;
@@ -89,12 +96,13 @@ TEST(DataPaths, DbPathOverrideWinsAndEmptyCountsAsUnset)
     const RunPlace place = packaged_at(exe);
 
     const QString custom = q(tmp.file("elsewhere/pos.db"));
-    EXPECT_EQ(_resolve_db_path(root, place, env_with({{"BREWNEST_DB_PATH", custom}})), custom);
-    EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/data/brewnest.db"))) << "no legacy copy with an override";
+    EXPECT_EQ(_resolve_db_path(root, place, env_with({ { "BREWNEST_DB_PATH", custom } })), custom);
+    EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/data/brewnest.db")))
+        << "no legacy copy with an override";
     EXPECT_FALSE(QFileInfo::exists(QFileInfo(custom).absolutePath()));
 
-    EXPECT_EQ(_resolve_db_path(root, place, env_with({{"BREWNEST_DB_PATH", QString()}})),
-              root + QStringLiteral("/data/brewnest.db"));
+    EXPECT_EQ(_resolve_db_path(root, place, env_with({ { "BREWNEST_DB_PATH", QString() } })),
+        root + QStringLiteral("/data/brewnest.db"));
     EXPECT_EQ(read_all(root + QStringLiteral("/data/brewnest.db")), QByteArray("legacy"));
 }
 
@@ -105,14 +113,15 @@ TEST(DataPaths, LegacyCopyTakesTiesButNotOlderFiles)
         const char *what;
         int legacy_age_s; // seconds older than the preferred file
         QByteArray expected;
-    } cases[] = {{"same time", 0, "legacy"}, {"older", 60, "current"}, {"newer", -60, "legacy"}};
+    } cases[] = { { "same time", 0, "legacy" }, { "older", 60, "current" }, { "newer", -60, "legacy" } };
     for (const Case &c : cases) {
         TempDir tmp;
         const QString root = q(tmp.file("root"));
         const QString exe = q(tmp.file("exe"));
         const QString preferred = root + QStringLiteral("/data/brewnest.db");
         write_file(preferred, "current", stamp);
-        write_file(exe + QStringLiteral("/brewnest_desktop/data/brewnest.db"), "legacy", stamp.addSecs(-c.legacy_age_s));
+        write_file(exe + QStringLiteral("/brewnest_desktop/data/brewnest.db"), "legacy",
+            stamp.addSecs(-c.legacy_age_s));
         EXPECT_EQ(_resolve_db_path(root, packaged_at(exe), QProcessEnvironment()), preferred) << c.what;
         EXPECT_EQ(read_all(preferred), c.expected) << c.what;
         if (c.expected == "legacy") {
@@ -130,12 +139,13 @@ TEST(DataPaths, LegacyThatIsThePreferredFileIsLeftAlone)
     // The data root reached through a link onto the legacy folder.
     const QString root = q(tmp.file("root"));
     ASSERT_TRUE(QFile::link(exe + QStringLiteral("/brewnest_desktop"), root));
-    EXPECT_EQ(_resolve_db_path(root, packaged_at(exe), QProcessEnvironment()), root + QStringLiteral("/data/brewnest.db"));
+    EXPECT_EQ(_resolve_db_path(root, packaged_at(exe), QProcessEnvironment()),
+        root + QStringLiteral("/data/brewnest.db"));
     EXPECT_EQ(read_all(legacy), QByteArray("only copy"));
 
     // From the checkout the package folder is the data root itself.
     TempDir checkout;
-    const RunPlace source{false, q(checkout.file("build")), q(checkout.path())};
+    const RunPlace source { false, q(checkout.file("build")), q(checkout.path()) };
     const QString db = q(checkout.file("data/brewnest.db"));
     write_file(db, "mine");
     EXPECT_EQ(_resolve_db_path(q(checkout.path()), source, QProcessEnvironment()), db);
@@ -155,7 +165,7 @@ protected:
     {
         QDir().mkpath(old_data);
         SQLite::Database db((old_data + QStringLiteral("/brewnest.db")).toStdString(),
-                            SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+            SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
         db.exec("CREATE TABLE items (id TEXT PRIMARY KEY, image_path TEXT)");
         const std::string photo = (old_data + QStringLiteral("/item_images/a.jpg")).toStdString();
         db.exec("INSERT INTO items VALUES ('a', '" + photo + "'), ('b', '/pictures/b.jpg'), ('c', NULL)");
@@ -208,8 +218,8 @@ TEST_F(Migration, DataFolderWithoutDatabaseCopiesNothing)
 TEST_F(Migration, PackagedStartMovesPortableDataIntoTheRoot)
 {
     make_old_db();
-    const DataLocations where =
-        resolve_data_locations(packaged_at(old_root), env_with({{"LOCALAPPDATA", q(tmp.file("appdata"))}}));
+    const DataLocations where = resolve_data_locations(
+        packaged_at(old_root), env_with({ { "LOCALAPPDATA", q(tmp.file("appdata")) } }));
     EXPECT_EQ(where.root, new_root);
     EXPECT_EQ(where.db_path, new_root + QStringLiteral("/data/brewnest.db"));
     EXPECT_EQ(where.receipts, new_root + QStringLiteral("/receipts"));
@@ -221,14 +231,15 @@ TEST(DataPaths, AssetLookupOrder)
     TempDir tmp;
     const QString exe = q(tmp.path());
     const RunPlace packaged = packaged_at(exe);
-    EXPECT_EQ(_asset_path(QStringLiteral("extra.png"), packaged), QStringLiteral(":/brewnest_desktop/assets/extra.png"));
+    EXPECT_EQ(_asset_path(QStringLiteral("extra.png"), packaged),
+        QStringLiteral(":/brewnest_desktop/assets/extra.png"));
     EXPECT_FALSE(QFileInfo::exists(_asset_path(QStringLiteral("extra.png"), packaged)));
 
     const QString beside = exe + QStringLiteral("/brewnest_desktop/assets/extra.png");
     write_file(beside, "png");
     EXPECT_EQ(_asset_path(QStringLiteral("extra.png"), packaged), beside);
 
-    const RunPlace source{false, exe, QStringLiteral("/checkout")};
+    const RunPlace source { false, exe, QStringLiteral("/checkout") };
     EXPECT_EQ(_asset_path(QStringLiteral("logo.png"), source), QStringLiteral("/checkout/assets/logo.png"));
 }
 
