@@ -4,7 +4,7 @@
 #include "credentials.h"
 #include "request_body.h"
 
-#include <SQLiteCpp/Statement.h>
+#include "sql.h"
 
 #include <chrono>
 
@@ -63,11 +63,11 @@ Caller authenticate(CloudStore &store, const httplib::Request &req)
         bool shop_active = false;
     };
     std::optional<Found> found = store.read([&](SQLite::Database &db) -> std::optional<Found> {
-        SQLite::Statement q(db, "SELECT s.id, s.username, s.role, s.shop_id, sh.owner_group, sh.is_active "
-                                "FROM tokens t JOIN staff s ON s.id = t.staff_id JOIN shops sh ON sh.id = s.shop_id "
-                                "WHERE t.token_hash = ? AND t.expires_at > ? AND s.is_active = 1");
-        q.bind(1, digest);
-        q.bind(2, static_cast<int64_t>(epoch_now()));
+        SQLite::Statement q =
+            query(db, "SELECT s.id, s.username, s.role, s.shop_id, sh.owner_group, sh.is_active "
+                      "FROM tokens t JOIN staff s ON s.id = t.staff_id JOIN shops sh ON sh.id = s.shop_id "
+                      "WHERE t.token_hash = ? AND t.expires_at > ? AND s.is_active = 1",
+                  digest, epoch_now());
         if (!q.executeStep())
             return std::nullopt;
         Found f;
@@ -90,9 +90,8 @@ std::string require(const Caller &caller, CloudStore &store, const std::string &
         role = caller.role;
     } else if (caller.role == "owner") {
         const int active = store.read([&](SQLite::Database &db) {
-            SQLite::Statement q(db, "SELECT is_active FROM shops WHERE id = ? AND owner_group = ?");
-            q.bind(1, shop_id);
-            q.bind(2, caller.owner_group);
+            SQLite::Statement q =
+                query(db, "SELECT is_active FROM shops WHERE id = ? AND owner_group = ?", shop_id, caller.owner_group);
             return q.executeStep() ? q.getColumn(0).getInt() : -1;
         });
         if (active == 0)

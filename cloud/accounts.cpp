@@ -5,7 +5,7 @@
 #include "core/utf8_text.h"
 #include "credentials.h"
 
-#include <SQLiteCpp/Statement.h>
+#include "sql.h"
 
 namespace brewnest::cloud {
 
@@ -14,51 +14,31 @@ std::string insert_shop(SQLite::Database &db, std::string shop_id, const std::st
 {
     while (shop_id.empty()) {
         shop_id = new_shop_id();
-        SQLite::Statement taken(db, "SELECT 1 FROM shops WHERE id = ?");
-        taken.bind(1, shop_id);
-        if (taken.executeStep())
+        if (query(db, "SELECT 1 FROM shops WHERE id = ?", shop_id).executeStep())
             shop_id.clear();
     }
-    SQLite::Statement shop(db, "INSERT INTO shops (id, name, timezone, owner_group, is_active, created_at) "
-                               "VALUES (?, ?, ?, ?, 1, ?)");
-    shop.bind(1, shop_id);
-    shop.bind(2, name);
-    shop.bind(3, timezone);
-    shop.bind(4, owner_group);
-    shop.bind(5, iso_now());
-    shop.exec();
-    SQLite::Statement receipt(db, "INSERT INTO receipt_settings (shop_id, receipt_template, gst_rate) "
-                                  "VALUES (?, 'simple', '5')");
-    receipt.bind(1, shop_id);
-    receipt.exec();
+    execute(db, "INSERT INTO shops (id, name, timezone, owner_group, is_active, created_at) VALUES (?, ?, ?, ?, 1, ?)",
+            shop_id, name, timezone, owner_group, iso_now());
+    execute(db, "INSERT INTO receipt_settings (shop_id, receipt_template, gst_rate) VALUES (?, 'simple', '5')",
+            shop_id);
     return shop_id;
 }
 
 std::string insert_staff(SQLite::Database &db, const std::string &shop_id, const std::string &username,
                          const std::string &password_hash, const std::string &role)
 {
-    SQLite::Statement taken(db, "SELECT 1 FROM staff WHERE shop_id = ? AND username = ?");
-    taken.bind(1, shop_id);
-    taken.bind(2, username);
-    if (taken.executeStep())
+    if (query(db, "SELECT 1 FROM staff WHERE shop_id = ? AND username = ?", shop_id, username).executeStep())
         throw Refusal(409, "Username already exists in this shop");
     const std::string id = new_uuid();
-    SQLite::Statement insert(db, "INSERT INTO staff (id, shop_id, username, password_hash, role, is_active, "
-                                 "created_at) VALUES (?, ?, ?, ?, ?, 1, ?)");
-    insert.bind(1, id);
-    insert.bind(2, shop_id);
-    insert.bind(3, username);
-    insert.bind(4, password_hash);
-    insert.bind(5, role);
-    insert.bind(6, iso_now());
-    insert.exec();
+    execute(db, "INSERT INTO staff (id, shop_id, username, password_hash, role, is_active, created_at) "
+                "VALUES (?, ?, ?, ?, ?, 1, ?)",
+            id, shop_id, username, password_hash, role, iso_now());
     return id;
 }
 
 json staff_record(SQLite::Database &db, const std::string &staff_id)
 {
-    SQLite::Statement q(db, "SELECT id, username, role, is_active, created_at FROM staff WHERE id = ?");
-    q.bind(1, staff_id);
+    SQLite::Statement q = query(db, "SELECT id, username, role, is_active, created_at FROM staff WHERE id = ?", staff_id);
     if (!q.executeStep())
         throw Refusal(404, "Staff member not found");
     return {{"id", q.getColumn(0).getString()},
@@ -71,20 +51,15 @@ json staff_record(SQLite::Database &db, const std::string &staff_id)
 json start_session(SQLite::Database &db, const std::string &staff_id)
 {
     const long long now = epoch_now();
-    SQLite::Statement expired(db, "DELETE FROM tokens WHERE expires_at <= ?");
-    expired.bind(1, static_cast<int64_t>(now));
-    expired.exec();
+    execute(db, "DELETE FROM tokens WHERE expires_at <= ?", now);
 
     const std::string token = new_token();
-    SQLite::Statement insert(db, "INSERT INTO tokens (token_hash, staff_id, expires_at) VALUES (?, ?, ?)");
-    insert.bind(1, token_digest(token));
-    insert.bind(2, staff_id);
-    insert.bind(3, static_cast<int64_t>(now + TOKEN_LIFETIME_SECONDS));
-    insert.exec();
+    execute(db, "INSERT INTO tokens (token_hash, staff_id, expires_at) VALUES (?, ?, ?)", token_digest(token),
+            staff_id, now + TOKEN_LIFETIME_SECONDS);
 
-    SQLite::Statement q(db, "SELECT s.username, s.role, s.shop_id, sh.name FROM staff s "
-                            "JOIN shops sh ON sh.id = s.shop_id WHERE s.id = ?");
-    q.bind(1, staff_id);
+    SQLite::Statement q = query(db, "SELECT s.username, s.role, s.shop_id, sh.name FROM staff s "
+                                    "JOIN shops sh ON sh.id = s.shop_id WHERE s.id = ?",
+                                staff_id);
     q.executeStep();
     return {{"access_token", token},
             {"token_type", "bearer"},

@@ -6,7 +6,7 @@
 #include "credentials.h"
 #include "db/demo_menu.h"
 
-#include <SQLiteCpp/Statement.h>
+#include "sql.h"
 
 namespace brewnest::cloud {
 
@@ -16,22 +16,11 @@ void seed_menu(SQLite::Database &db)
 {
     for (const DemoCategory &category : demo_menu()) {
         const std::string category_id = new_uuid();
-        SQLite::Statement cat(db, "INSERT INTO categories (shop_id, id, name, sort_order) VALUES (?, ?, ?, ?)");
-        cat.bind(1, DEMO_SHOP_ID);
-        cat.bind(2, category_id);
-        cat.bind(3, category.name);
-        cat.bind(4, category.sort_order);
-        cat.exec();
+        execute(db, "INSERT INTO categories (shop_id, id, name, sort_order) VALUES (?, ?, ?, ?)", DEMO_SHOP_ID,
+                category_id, category.name, category.sort_order);
         for (const DemoItem &item : category.items) {
-            SQLite::Statement insert(db, "INSERT INTO items (shop_id, id, category_id, name, price, created_at) "
-                                         "VALUES (?, ?, ?, ?, ?, ?)");
-            insert.bind(1, DEMO_SHOP_ID);
-            insert.bind(2, new_uuid());
-            insert.bind(3, category_id);
-            insert.bind(4, item.name);
-            insert.bind(5, item.price);
-            insert.bind(6, iso_now());
-            insert.exec();
+            execute(db, "INSERT INTO items (shop_id, id, category_id, name, price, created_at) VALUES (?, ?, ?, ?, ?, ?)",
+                    DEMO_SHOP_ID, new_uuid(), category_id, item.name, item.price, iso_now());
         }
     }
 }

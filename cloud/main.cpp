@@ -6,7 +6,7 @@
 #include "demo_seed.h"
 #include "service.h"
 
-#include <SQLiteCpp/Statement.h>
+#include "sql.h"
 
 #include <atomic>
 #include <csignal>
@@ -21,10 +21,7 @@ namespace {
 int set_shop_active(CloudStore &store, const std::string &shop_id, bool active)
 {
     const int changed = store.write([&](SQLite::Database &db) {
-        SQLite::Statement set(db, "UPDATE shops SET is_active = ? WHERE id = ?");
-        set.bind(1, active ? 1 : 0);
-        set.bind(2, shop_id);
-        return set.exec();
+        return execute(db, "UPDATE shops SET is_active = ? WHERE id = ?", active ? 1 : 0, shop_id);
     });
     if (changed == 0) {
         std::cerr << "tillowave-cloud: no shop " << shop_id << std::endl;

@@ -8,7 +8,7 @@
 
 #include <QTimeZone>
 
-#include <SQLiteCpp/Statement.h>
+#include "sql.h"
 
 namespace brewnest::cloud {
 
@@ -30,9 +30,9 @@ void shops_by_phone(Exchange &ex)
     if (phone.empty())
         throw Refusal(422, json::array({{{"type", "missing"}, {"loc", {"query", "phone"}}, {"msg", "Field required"}}}));
     json shops = ex.store.read([&](SQLite::Database &db) {
-        SQLite::Statement q(db, "SELECT sh.id, sh.name FROM staff s JOIN shops sh ON sh.id = s.shop_id "
-                                "WHERE s.username = ? AND s.is_active = 1 ORDER BY sh.created_at, sh.id");
-        q.bind(1, phone);
+        SQLite::Statement q = query(db, "SELECT sh.id, sh.name FROM staff s JOIN shops sh ON sh.id = s.shop_id "
+                                        "WHERE s.username = ? AND s.is_active = 1 ORDER BY sh.created_at, sh.id",
+                                    phone);
         json list = json::array();
         while (q.executeStep())
             list.push_back({{"shop_id", q.getColumn(0).getString()}, {"name", q.getColumn(1).getString()}});
@@ -54,11 +54,10 @@ void cashier_login(Exchange &ex)
         bool shop_active = false;
     };
     const auto account = ex.store.read([&](SQLite::Database &db) -> std::optional<Account> {
-        SQLite::Statement q(db, "SELECT s.id, s.password_hash, sh.is_active FROM staff s "
-                                "JOIN shops sh ON sh.id = s.shop_id "
-                                "WHERE s.shop_id = ? AND s.username = ? AND s.is_active = 1");
-        q.bind(1, *shop_id);
-        q.bind(2, *username);
+        SQLite::Statement q = query(db, "SELECT s.id, s.password_hash, sh.is_active FROM staff s "
+                                        "JOIN shops sh ON sh.id = s.shop_id "
+                                        "WHERE s.shop_id = ? AND s.username = ? AND s.is_active = 1",
+                                    *shop_id, *username);
         if (!q.executeStep())
             return std::nullopt;
         return Account{q.getColumn(0).getString(), q.getColumn(1).getString(), q.getColumn(2).getInt() != 0};
@@ -85,9 +84,7 @@ void owner_signup(Exchange &ex)
 
     const std::string hash = hash_password(*password);
     json answer = ex.store.write([&](SQLite::Database &db) {
-        SQLite::Statement taken(db, "SELECT 1 FROM staff WHERE username = ? AND role = 'owner'");
-        taken.bind(1, *phone);
-        if (taken.executeStep())
+        if (query(db, "SELECT 1 FROM staff WHERE username = ? AND role = 'owner'", *phone).executeStep())
             throw Refusal(409, "This phone number is already registered");
         const std::string shop_id = insert_shop(db, "", *shop_name, timezone.value_or(DEFAULT_TIMEZONE), new_uuid());
         return start_session(db, insert_staff(db, shop_id, *phone, hash, "owner"));

@@ -4,7 +4,7 @@
 #include "exchange.h"
 #include "receipt_settings.h"
 
-#include <SQLiteCpp/Statement.h>
+#include "sql.h"
 
 #include <filesystem>
 
@@ -37,8 +37,7 @@ json item_object(SQLite::Statement &q)
 
 json menu(SQLite::Database &db, const std::string &shop_id)
 {
-    SQLite::Statement shop(db, "SELECT name FROM shops WHERE id = ?");
-    shop.bind(1, shop_id);
+    SQLite::Statement shop = query(db, "SELECT name FROM shops WHERE id = ?", shop_id);
     shop.executeStep();
     json answer = {{"shop_id", shop_id},
                    {"shop_name", shop.getColumn(0).getString()},
@@ -46,9 +45,8 @@ json menu(SQLite::Database &db, const std::string &shop_id)
                    {"categories", json::array()}};
     json &categories = answer["categories"];
 
-    SQLite::Statement cats(db, "SELECT id, name, sort_order FROM categories WHERE shop_id = ? "
-                               "ORDER BY sort_order, name");
-    cats.bind(1, shop_id);
+    SQLite::Statement cats =
+        query(db, "SELECT id, name, sort_order FROM categories WHERE shop_id = ? ORDER BY sort_order, name", shop_id);
     int last_order = -1;
     while (cats.executeStep()) {
         last_order = cats.getColumn(2).getInt();
@@ -60,9 +58,8 @@ json menu(SQLite::Database &db, const std::string &shop_id)
     json uncategorized = {{"id", UNCATEGORIZED}, {"name", "Uncategorized"}, {"sort_order", last_order + 1},
                           {"items", json::array()}};
 
-    SQLite::Statement items(db, "SELECT id, category_id, name, price, photo_file FROM items WHERE shop_id = ? "
-                                "ORDER BY name, id");
-    items.bind(1, shop_id);
+    SQLite::Statement items = query(
+        db, "SELECT id, category_id, name, price, photo_file FROM items WHERE shop_id = ? ORDER BY name, id", shop_id);
     while (items.executeStep()) {
         json *target = &uncategorized;
         if (!items.getColumn("category_id").isNull()) {
@@ -83,44 +80,27 @@ std::optional<std::string> category_for(SQLite::Database &db, const std::string 
 {
     if (name.empty())
         return std::nullopt;
-    SQLite::Statement find(db, "SELECT id FROM categories WHERE shop_id = ? AND name = ?");
-    find.bind(1, shop_id);
-    find.bind(2, name);
+    SQLite::Statement find = query(db, "SELECT id FROM categories WHERE shop_id = ? AND name = ?", shop_id, name);
     if (find.executeStep())
         return find.getColumn(0).getString();
     const std::string id = new_uuid();
-    SQLite::Statement insert(db, "INSERT INTO categories (shop_id, id, name, sort_order) VALUES (?, ?, ?, "
-                                 "(SELECT COALESCE(MAX(sort_order), -1) + 1 FROM categories WHERE shop_id = ?))");
-    insert.bind(1, shop_id);
-    insert.bind(2, id);
-    insert.bind(3, name);
-    insert.bind(4, shop_id);
-    insert.exec();
+    execute(db, "INSERT INTO categories (shop_id, id, name, sort_order) VALUES (?, ?, ?, "
+                "(SELECT COALESCE(MAX(sort_order), -1) + 1 FROM categories WHERE shop_id = ?))",
+            shop_id, id, name, shop_id);
     return id;
 }
 
 void drop_empty_categories(SQLite::Database &db, const std::string &shop_id)
 {
-    SQLite::Statement drop(db, "DELETE FROM categories WHERE shop_id = ? AND id NOT IN "
-                               "(SELECT category_id FROM items WHERE shop_id = ? AND category_id IS NOT NULL)");
-    drop.bind(1, shop_id);
-    drop.bind(2, shop_id);
-    drop.exec();
-}
-
-void bind_optional(SQLite::Statement &q, int index, const std::optional<std::string> &value)
-{
-    if (value)
-        q.bind(index, *value);
-    else
-        q.bind(index);
+    execute(db, "DELETE FROM categories WHERE shop_id = ? AND id NOT IN "
+                "(SELECT category_id FROM items WHERE shop_id = ? AND category_id IS NOT NULL)",
+            shop_id, shop_id);
 }
 
 json stored_item(SQLite::Database &db, const std::string &shop_id, const std::string &item_id)
 {
-    SQLite::Statement q(db, "SELECT id, category_id, name, price, photo_file FROM items WHERE shop_id = ? AND id = ?");
-    q.bind(1, shop_id);
-    q.bind(2, item_id);
+    SQLite::Statement q = query(
+        db, "SELECT id, category_id, name, price, photo_file FROM items WHERE shop_id = ? AND id = ?", shop_id, item_id);
     if (!q.executeStep())
         throw Refusal(404, "Item not found");
     json item = item_object(q);
@@ -166,20 +146,11 @@ void create_item(Exchange &ex)
     body.finish();
 
     ex.reply(201, ex.store.write([&](SQLite::Database &db) {
-        SQLite::Statement taken(db, "SELECT 1 FROM items WHERE shop_id = ? AND id = ?");
-        taken.bind(1, shop_id);
-        taken.bind(2, *id);
-        if (taken.executeStep())
+        if (query(db, "SELECT 1 FROM items WHERE shop_id = ? AND id = ?", shop_id, *id).executeStep())
             throw Refusal(409, "An item with this id already exists");
-        SQLite::Statement insert(db, "INSERT INTO items (shop_id, id, category_id, name, price, created_at) "
-                                     "VALUES (?, ?, ?, ?, ?, ?)");
-        insert.bind(1, shop_id);
-        insert.bind(2, *id);
-        bind_optional(insert, 3, category_for(db, shop_id, fields.category_name.value_or("")));
-        insert.bind(4, *fields.name);
-        insert.bind(5, *fields.price);
-        insert.bind(6, iso_now());
-        insert.exec();
+        execute(db, "INSERT INTO items (shop_id, id, category_id, name, price, created_at) VALUES (?, ?, ?, ?, ?, ?)",
+                shop_id, *id, category_for(db, shop_id, fields.category_name.value_or("")), *fields.name,
+                *fields.price, iso_now());
         return stored_item(db, shop_id, *id);
     }));
 }
@@ -196,15 +167,11 @@ void update_item(Exchange &ex)
 
     ex.reply(200, ex.store.write([&](SQLite::Database &db) {
         stored_item(db, shop_id, item_id);
-        SQLite::Statement set(db, "UPDATE items SET name = COALESCE(?, name), price = COALESCE(?, price), "
-                                  "category_id = CASE WHEN ? THEN ? ELSE category_id END WHERE shop_id = ? AND id = ?");
-        bind_optional(set, 1, fields.name);
-        bind_optional(set, 2, fields.price);
-        set.bind(3, category_given ? 1 : 0);
-        bind_optional(set, 4, category_for(db, shop_id, fields.category_name.value_or("")));
-        set.bind(5, shop_id);
-        set.bind(6, item_id);
-        set.exec();
+        const std::optional<std::string> category =
+            category_given ? category_for(db, shop_id, fields.category_name.value_or("")) : std::nullopt;
+        execute(db, "UPDATE items SET name = COALESCE(?, name), price = COALESCE(?, price), "
+                    "category_id = CASE WHEN ? THEN ? ELSE category_id END WHERE shop_id = ? AND id = ?",
+                fields.name, fields.price, category_given ? 1 : 0, category, shop_id, item_id);
         drop_empty_categories(db, shop_id);
         return stored_item(db, shop_id, item_id);
     }));
@@ -216,18 +183,13 @@ void delete_item(Exchange &ex)
     const std::string item_id = ex.param(2);
     ex.require(shop_id, Permission::MenuWrite);
     const std::optional<std::string> photo = ex.store.write([&](SQLite::Database &db) -> std::optional<std::string> {
-        SQLite::Statement q(db, "SELECT photo_file FROM items WHERE shop_id = ? AND id = ?");
-        q.bind(1, shop_id);
-        q.bind(2, item_id);
+        SQLite::Statement q = query(db, "SELECT photo_file FROM items WHERE shop_id = ? AND id = ?", shop_id, item_id);
         if (!q.executeStep())
             throw Refusal(404, "Item not found");
         std::optional<std::string> file;
         if (!q.getColumn(0).isNull())
             file = q.getColumn(0).getString();
-        SQLite::Statement remove(db, "DELETE FROM items WHERE shop_id = ? AND id = ?");
-        remove.bind(1, shop_id);
-        remove.bind(2, item_id);
-        remove.exec();
+        execute(db, "DELETE FROM items WHERE shop_id = ? AND id = ?", shop_id, item_id);
         drop_empty_categories(db, shop_id);
         return file;
     });

@@ -3,7 +3,7 @@
 #include "core/ids.h"
 #include "exchange.h"
 
-#include <SQLiteCpp/Statement.h>
+#include "sql.h"
 
 #include <filesystem>
 #include <fstream>
@@ -50,20 +50,14 @@ void remove_file(const CloudStore &store, const std::optional<std::string> &name
 std::optional<std::string> set_photo(SQLite::Database &db, const std::string &shop_id, const std::string &item_id,
                                      const std::optional<std::string> &file, const std::optional<std::string> &type)
 {
-    SQLite::Statement q(db, "SELECT photo_file FROM items WHERE shop_id = ? AND id = ?");
-    q.bind(1, shop_id);
-    q.bind(2, item_id);
+    SQLite::Statement q = query(db, "SELECT photo_file FROM items WHERE shop_id = ? AND id = ?", shop_id, item_id);
     if (!q.executeStep())
         throw Refusal(404, "Item not found");
     std::optional<std::string> before;
     if (!q.getColumn(0).isNull())
         before = q.getColumn(0).getString();
-    SQLite::Statement set(db, "UPDATE items SET photo_file = ?, photo_type = ? WHERE shop_id = ? AND id = ?");
-    file ? set.bind(1, *file) : set.bind(1);
-    type ? set.bind(2, *type) : set.bind(2);
-    set.bind(3, shop_id);
-    set.bind(4, item_id);
-    set.exec();
+    execute(db, "UPDATE items SET photo_file = ?, photo_type = ? WHERE shop_id = ? AND id = ?", file, type, shop_id,
+            item_id);
     return before;
 }
 
@@ -100,9 +94,8 @@ void download_photo(Exchange &ex)
     const std::string item_id = ex.param(2);
     ex.require(shop_id, Permission::MenuRead);
     const auto photo = ex.store.read([&](SQLite::Database &db) -> std::pair<std::string, std::string> {
-        SQLite::Statement q(db, "SELECT photo_file, photo_type FROM items WHERE shop_id = ? AND id = ?");
-        q.bind(1, shop_id);
-        q.bind(2, item_id);
+        SQLite::Statement q =
+            query(db, "SELECT photo_file, photo_type FROM items WHERE shop_id = ? AND id = ?", shop_id, item_id);
         if (!q.executeStep())
             throw Refusal(404, "Item not found");
         if (q.getColumn(0).isNull())

@@ -4,7 +4,7 @@
 #include "exchange.h"
 #include "receipt_settings.h"
 
-#include <SQLiteCpp/Statement.h>
+#include "sql.h"
 
 namespace brewnest::cloud {
 
@@ -61,16 +61,11 @@ void put_settings(Exchange &ex)
     body.finish();
 
     ex.reply(200, ex.store.write([&](SQLite::Database &db) {
-        SQLite::Statement row(db, "INSERT OR IGNORE INTO receipt_settings (shop_id, receipt_template, gst_rate) "
-                                  "VALUES (?, 'simple', '5')");
-        row.bind(1, shop_id);
-        row.exec();
-        for (const auto &[column, value] : changes) {
-            SQLite::Statement set(db, std::string("UPDATE receipt_settings SET ") + column + " = ? WHERE shop_id = ?");
-            value ? set.bind(1, *value) : set.bind(1);
-            set.bind(2, shop_id);
-            set.exec();
-        }
+        execute(db, "INSERT OR IGNORE INTO receipt_settings (shop_id, receipt_template, gst_rate) "
+                    "VALUES (?, 'simple', '5')",
+                shop_id);
+        for (const auto &[column, value] : changes)
+            execute(db, std::string("UPDATE receipt_settings SET ") + column + " = ? WHERE shop_id = ?", value, shop_id);
         return receipt_settings(db, shop_id);
     }));
 }
@@ -79,9 +74,9 @@ void put_settings(Exchange &ex)
 
 json receipt_settings(SQLite::Database &db, const std::string &shop_id)
 {
-    SQLite::Statement q(db, "SELECT receipt_template, address, receipt_phone, gstin, gst_rate "
-                            "FROM receipt_settings WHERE shop_id = ?");
-    q.bind(1, shop_id);
+    SQLite::Statement q = query(db, "SELECT receipt_template, address, receipt_phone, gstin, gst_rate "
+                                    "FROM receipt_settings WHERE shop_id = ?",
+                                shop_id);
     if (!q.executeStep())
         return {{"receipt_template", "simple"}, {"address", nullptr}, {"receipt_phone", nullptr},
                 {"gstin", nullptr}, {"gst_rate", "5"}};

@@ -5,7 +5,7 @@
 #include "exchange.h"
 #include "sales_summary.h"
 
-#include <SQLiteCpp/Statement.h>
+#include "sql.h"
 
 namespace brewnest::cloud {
 
@@ -77,25 +77,15 @@ BillUpload read_bill(const BodyObject &body)
     return bill;
 }
 
-void bind_optional(SQLite::Statement &q, int index, const std::optional<std::string> &value)
-{
-    value && !value->empty() ? q.bind(index, *value) : q.bind(index);
-}
-
 // A void that arrived before its bill is applied now.
 void apply_waiting_void(SQLite::Database &db, const std::string &shop_id, const std::string &local_id)
 {
-    SQLite::Statement apply(db, "UPDATE bills SET status = 'voided', voided_at = v.voided_at, void_reason = v.reason, "
-                                "voided_by = v.voided_by, voided_by_role = v.voided_by_role FROM pending_voids v "
-                                "WHERE v.shop_id = bills.shop_id AND v.local_id = bills.local_id "
-                                "AND bills.shop_id = ? AND bills.local_id = ? AND bills.status <> 'voided'");
-    apply.bind(1, shop_id);
-    apply.bind(2, local_id);
-    apply.exec();
-    SQLite::Statement done(db, "DELETE FROM pending_voids WHERE shop_id = ? AND local_id = ?");
-    done.bind(1, shop_id);
-    done.bind(2, local_id);
-    done.exec();
+    execute(db, "UPDATE bills SET status = 'voided', voided_at = v.voided_at, void_reason = v.reason, "
+                "voided_by = v.voided_by, voided_by_role = v.voided_by_role FROM pending_voids v "
+                "WHERE v.shop_id = bills.shop_id AND v.local_id = bills.local_id "
+                "AND bills.shop_id = ? AND bills.local_id = ? AND bills.status <> 'voided'",
+            shop_id, local_id);
+    execute(db, "DELETE FROM pending_voids WHERE shop_id = ? AND local_id = ?", shop_id, local_id);
 }
 
 void sync_bill(Exchange &ex)
@@ -107,12 +97,11 @@ void sync_bill(Exchange &ex)
     body.finish();
 
     const auto [created, status] = ex.store.write([&](SQLite::Database &db) {
-        SQLite::Statement known(db, "SELECT 1 FROM bills WHERE shop_id = ? AND local_id = ?");
-        known.bind(1, shop_id);
-        known.bind(2, *bill.local_id);
-        const bool is_new = !known.executeStep();
+        const std::string &local_id = *bill.local_id;
+        const bool is_new =
+            !query(db, "SELECT 1 FROM bills WHERE shop_id = ? AND local_id = ?", shop_id, local_id).executeStep();
         // A repeated or corrected upload replaces the bill; a void already applied stays.
-        SQLite::Statement upsert(db, R"sql(
+        execute(db, R"sql(
             INSERT INTO bills (shop_id, local_id, bill_number, total, discount, tax, payment_mode, created_at,
                                created_epoch, list_total, created_by, received_at)
             VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)
@@ -120,44 +109,21 @@ void sync_bill(Exchange &ex)
                 bill_number = excluded.bill_number, total = excluded.total, discount = excluded.discount,
                 tax = excluded.tax, payment_mode = excluded.payment_mode, created_at = excluded.created_at,
                 created_epoch = excluded.created_epoch, list_total = excluded.list_total,
-                created_by = excluded.created_by, received_at = excluded.received_at)sql");
-        upsert.bind(1, shop_id);
-        upsert.bind(2, *bill.local_id);
-        upsert.bind(3, *bill.bill_number);
-        upsert.bind(4, *bill.total);
-        upsert.bind(5, bill.discount.value_or("0"));
-        upsert.bind(6, bill.tax.value_or("0"));
-        upsert.bind(7, *bill.payment_mode);
-        upsert.bind(8, iso_utc(bill.created_at));
-        upsert.bind(9, static_cast<int64_t>(bill.created_at.toSecsSinceEpoch()));
-        bind_optional(upsert, 10, bill.list_total);
-        upsert.bind(11, bill.created_by.value_or(""));
-        upsert.bind(12, iso_now());
-        upsert.exec();
+                created_by = excluded.created_by, received_at = excluded.received_at)sql",
+                shop_id, local_id, *bill.bill_number, *bill.total, bill.discount.value_or("0"), bill.tax.value_or("0"),
+                *bill.payment_mode, iso_utc(bill.created_at), static_cast<long long>(bill.created_at.toSecsSinceEpoch()),
+                bill.list_total, bill.created_by.value_or(""), iso_now());
 
-        SQLite::Statement clear(db, "DELETE FROM bill_lines WHERE shop_id = ? AND local_id = ?");
-        clear.bind(1, shop_id);
-        clear.bind(2, *bill.local_id);
-        clear.exec();
-        SQLite::Statement line(db, "INSERT INTO bill_lines (shop_id, local_id, position, item_id, item_name, qty, "
-                                   "unit_price, subtotal) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+        execute(db, "DELETE FROM bill_lines WHERE shop_id = ? AND local_id = ?", shop_id, local_id);
         int position = 0;
-        for (const BillLine &l : bill.lines) {
-            line.reset();
-            line.bind(1, shop_id);
-            line.bind(2, *bill.local_id);
-            line.bind(3, position++);
-            bind_optional(line, 4, l.item_id);
-            line.bind(5, *l.item_name);
-            line.bind(6, static_cast<int64_t>(*l.qty));
-            line.bind(7, *l.unit_price);
-            line.bind(8, *l.subtotal);
-            line.exec();
-        }
-        apply_waiting_void(db, shop_id, *bill.local_id);
-        SQLite::Statement state(db, "SELECT status FROM bills WHERE shop_id = ? AND local_id = ?");
-        state.bind(1, shop_id);
-        state.bind(2, *bill.local_id);
+        for (const BillLine &l : bill.lines)
+            execute(db, "INSERT INTO bill_lines (shop_id, local_id, position, item_id, item_name, qty, unit_price, "
+                        "subtotal) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+                    shop_id, local_id, position++, l.item_id && !l.item_id->empty() ? l.item_id : std::nullopt,
+                    *l.item_name, *l.qty, *l.unit_price, *l.subtotal);
+        apply_waiting_void(db, shop_id, local_id);
+        SQLite::Statement state =
+            query(db, "SELECT status FROM bills WHERE shop_id = ? AND local_id = ?", shop_id, local_id);
         state.executeStep();
         return std::pair(is_new, state.getColumn(0).getString());
     });
@@ -187,21 +153,14 @@ void void_bill(Exchange &ex)
     const std::string by = voided_by && !voided_by->empty() ? *voided_by : by_role;
 
     const std::string result = ex.store.write([&](SQLite::Database &db) -> std::string {
-        SQLite::Statement bill(db, "SELECT status FROM bills WHERE shop_id = ? AND local_id = ?");
-        bill.bind(1, shop_id);
-        bill.bind(2, local_id);
+        SQLite::Statement bill =
+            query(db, "SELECT status FROM bills WHERE shop_id = ? AND local_id = ?", shop_id, local_id);
         if (bill.executeStep() && bill.getColumn(0).getString() == "voided")
             return "already_voided";
         // Kept until the bill arrives when it is not here yet; applied at once otherwise.
-        SQLite::Statement keep(db, "INSERT OR REPLACE INTO pending_voids (shop_id, local_id, reason, voided_by, "
-                                   "voided_by_role, voided_at) VALUES (?, ?, ?, ?, ?, ?)");
-        keep.bind(1, shop_id);
-        keep.bind(2, local_id);
-        keep.bind(3, *reason);
-        keep.bind(4, by);
-        keep.bind(5, by_role);
-        keep.bind(6, iso_utc(voided_at));
-        keep.exec();
+        execute(db, "INSERT OR REPLACE INTO pending_voids (shop_id, local_id, reason, voided_by, "
+                                   "voided_by_role, voided_at) VALUES (?, ?, ?, ?, ?, ?)",
+                shop_id, local_id, *reason, by, by_role, iso_utc(voided_at));
         const bool known = bill.hasRow();
         if (!known)
             return "pending";
@@ -247,19 +206,11 @@ void sync_counter_close(Exchange &ex)
     body.finish();
 
     ex.reply(200, ex.store.write([&](SQLite::Database &db) {
-        SQLite::Statement upsert(db, "INSERT OR REPLACE INTO counter_closes (shop_id, biz_date, cashier, counted_cash, "
+        execute(db, "INSERT OR REPLACE INTO counter_closes (shop_id, biz_date, cashier, counted_cash, "
                                      "petty_cash, eod_petty_cash, notes, expenses, closed_at) "
-                                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
-        upsert.bind(1, shop_id);
-        upsert.bind(2, *date_text);
-        upsert.bind(3, cashier.value_or(""));
-        upsert.bind(4, counted->to_string());
-        upsert.bind(5, petty.value_or(Decimal()).to_string());
-        upsert.bind(6, eod_petty.value_or(Decimal()).to_string());
-        upsert.bind(7, notes.value_or(""));
-        upsert.bind(8, expenses.dump());
-        upsert.bind(9, iso_now());
-        upsert.exec();
+                                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                shop_id, *date_text, cashier.value_or(""), counted->to_string(), petty.value_or(Decimal()).to_string(),
+                eod_petty.value_or(Decimal()).to_string(), notes.value_or(""), expenses.dump(), iso_now());
         const ShopClock clock = shop_clock(db, shop_id, QDateTime::currentDateTimeUtc());
         return counter_close_figures(db, shop_id, clock, biz_date, cashier.value_or(""));
     }));

@@ -3,7 +3,7 @@
 #include "accounts.h"
 #include "exchange.h"
 
-#include <SQLiteCpp/Statement.h>
+#include "sql.h"
 
 namespace brewnest::cloud {
 
@@ -18,9 +18,9 @@ void create_branch(Exchange &ex)
     body.finish();
 
     json answer = ex.store.write([&](SQLite::Database &db) {
-        SQLite::Statement home(db, "SELECT sh.timezone, s.password_hash FROM staff s "
-                                   "JOIN shops sh ON sh.id = s.shop_id WHERE s.id = ?");
-        home.bind(1, caller.staff_id);
+        SQLite::Statement home = query(db, "SELECT sh.timezone, s.password_hash FROM staff s "
+                                           "JOIN shops sh ON sh.id = s.shop_id WHERE s.id = ?",
+                                       caller.staff_id);
         home.executeStep();
         const std::string timezone = home.getColumn(0).getString();
         const std::string shop_id = insert_shop(db, "", *shop_name, timezone, caller.owner_group);

@@ -4,7 +4,7 @@
 #include "credentials.h"
 #include "exchange.h"
 
-#include <SQLiteCpp/Statement.h>
+#include "sql.h"
 
 namespace brewnest::cloud {
 
@@ -26,9 +26,7 @@ std::string parse_role(const BodyObject &body, const std::optional<std::string> 
 // The staff member's current role in the shop; 404 when the shop has no such member.
 std::string current_role(SQLite::Database &db, const std::string &shop_id, const std::string &staff_id)
 {
-    SQLite::Statement q(db, "SELECT role FROM staff WHERE id = ? AND shop_id = ?");
-    q.bind(1, staff_id);
-    q.bind(2, shop_id);
+    SQLite::Statement q = query(db, "SELECT role FROM staff WHERE id = ? AND shop_id = ?", staff_id, shop_id);
     if (!q.executeStep())
         throw Refusal(404, "Staff member not found");
     return q.getColumn(0).getString();
@@ -37,10 +35,9 @@ std::string current_role(SQLite::Database &db, const std::string &shop_id, const
 // A shop must keep an owner who can manage it.
 void keep_an_owner(SQLite::Database &db, const std::string &shop_id, const std::string &staff_id)
 {
-    SQLite::Statement q(db, "SELECT COUNT(*) FROM staff WHERE shop_id = ? AND role = 'owner' AND is_active = 1 "
-                            "AND id <> ?");
-    q.bind(1, shop_id);
-    q.bind(2, staff_id);
+    SQLite::Statement q = query(
+        db, "SELECT COUNT(*) FROM staff WHERE shop_id = ? AND role = 'owner' AND is_active = 1 AND id <> ?", shop_id,
+        staff_id);
     q.executeStep();
     if (q.getColumn(0).getInt() == 0)
         throw Refusal(409, "A shop needs at least one owner");
@@ -51,8 +48,7 @@ void list_staff(Exchange &ex)
     const std::string shop_id = ex.param(1);
     ex.require(shop_id, Permission::StaffList);
     ex.reply(200, ex.store.read([&](SQLite::Database &db) {
-        SQLite::Statement q(db, "SELECT id FROM staff WHERE shop_id = ? ORDER BY created_at, username");
-        q.bind(1, shop_id);
+        SQLite::Statement q = query(db, "SELECT id FROM staff WHERE shop_id = ? ORDER BY created_at, username", shop_id);
         json list = json::array();
         while (q.executeStep())
             list.push_back(staff_record(db, q.getColumn(0).getString()));
@@ -97,21 +93,12 @@ void update_staff(Exchange &ex)
         if (!role.empty() && role != before) {
             if (before == "owner")
                 keep_an_owner(db, shop_id, staff_id);
-            SQLite::Statement set(db, "UPDATE staff SET role = ? WHERE id = ?");
-            set.bind(1, role);
-            set.bind(2, staff_id);
-            set.exec();
+            execute(db, "UPDATE staff SET role = ? WHERE id = ?", role, staff_id);
         }
         if (hash) {
-            SQLite::Statement set(db, "UPDATE staff SET password_hash = ? WHERE id = ?");
-            set.bind(1, *hash);
-            set.bind(2, staff_id);
-            set.exec();
+            execute(db, "UPDATE staff SET password_hash = ? WHERE id = ?", *hash, staff_id);
             // A new password ends the member's other sessions.
-            SQLite::Statement revoke(db, "DELETE FROM tokens WHERE staff_id = ? AND token_hash <> ?");
-            revoke.bind(1, staff_id);
-            revoke.bind(2, keep_token);
-            revoke.exec();
+            execute(db, "DELETE FROM tokens WHERE staff_id = ? AND token_hash <> ?", staff_id, keep_token);
         }
         return staff_record(db, staff_id);
     }));
@@ -127,11 +114,8 @@ void delete_staff(Exchange &ex)
     ex.store.write([&](SQLite::Database &db) {
         if (current_role(db, shop_id, staff_id) == "owner")
             keep_an_owner(db, shop_id, staff_id);
-        for (const char *sql : {"DELETE FROM tokens WHERE staff_id = ?", "DELETE FROM staff WHERE id = ?"}) {
-            SQLite::Statement remove(db, sql);
-            remove.bind(1, staff_id);
-            remove.exec();
-        }
+        execute(db, "DELETE FROM tokens WHERE staff_id = ?", staff_id);
+        execute(db, "DELETE FROM staff WHERE id = ?", staff_id);
     });
     ex.reply(200, {{"id", staff_id}, {"deleted", true}});
 }

@@ -4,7 +4,7 @@
 #include "core/instant.h"
 #include "core/utf8_text.h"
 
-#include <SQLiteCpp/Statement.h>
+#include "sql.h"
 
 #include <algorithm>
 #include <map>
@@ -54,13 +54,11 @@ long long day_start(const ShopClock &clock, const QDate &day)
 std::vector<Bill> load_bills(SQLite::Database &db, const std::string &shop_id, const ShopClock &clock,
                              const QDate &first, const QDate &last)
 {
-    SQLite::Statement q(db, "SELECT local_id, bill_number, total, payment_mode, status, created_by, created_at, "
+    SQLite::Statement q = query(db, "SELECT local_id, bill_number, total, payment_mode, status, created_by, created_at, "
                             "created_epoch, void_reason, voided_by, voided_by_role FROM bills "
                             "WHERE shop_id = ? AND created_epoch >= ? AND created_epoch < ? "
-                            "ORDER BY created_epoch, bill_number");
-    q.bind(1, shop_id);
-    q.bind(2, static_cast<int64_t>(day_start(clock, first)));
-    q.bind(3, static_cast<int64_t>(day_start(clock, last.addDays(1))));
+                            "ORDER BY created_epoch, bill_number",
+                                shop_id, day_start(clock, first), day_start(clock, last.addDays(1)));
     std::vector<Bill> bills;
     while (q.executeStep()) {
         Bill bill;
@@ -101,8 +99,7 @@ struct CloseTotals {
 
 ShopClock shop_clock(SQLite::Database &db, const std::string &shop_id, const QDateTime &now_utc)
 {
-    SQLite::Statement q(db, "SELECT timezone FROM shops WHERE id = ?");
-    q.bind(1, shop_id);
+    SQLite::Statement q = query(db, "SELECT timezone FROM shops WHERE id = ?", shop_id);
     QTimeZone zone("Asia/Kolkata");
     if (q.executeStep()) {
         QTimeZone own(QByteArray::fromStdString(q.getColumn(0).getString()));
@@ -116,13 +113,10 @@ json counter_close_figures(SQLite::Database &db, const std::string &shop_id, con
                            const QDate &biz_date, const std::optional<std::string> &cashier)
 {
     const std::string date_key = biz_date.toString(Qt::ISODate).toStdString();
-    SQLite::Statement q(db, "SELECT cashier, counted_cash, petty_cash, eod_petty_cash, expenses, closed_at "
+    SQLite::Statement q = query(db, "SELECT cashier, counted_cash, petty_cash, eod_petty_cash, expenses, closed_at "
                             "FROM counter_closes WHERE shop_id = ? AND biz_date = ? AND (? IS NULL OR cashier = ?) "
-                            "ORDER BY closed_at, cashier");
-    q.bind(1, shop_id);
-    q.bind(2, date_key);
-    cashier ? q.bind(3, *cashier) : q.bind(3);
-    cashier ? q.bind(4, *cashier) : q.bind(4);
+                            "ORDER BY closed_at, cashier",
+                                shop_id, date_key, cashier, cashier);
     std::optional<std::vector<Bill>> bills;
     CloseTotals sum;
     bool any = false;
@@ -249,8 +243,7 @@ json sales_summary(SQLite::Database &db, const std::string &shop_id, const std::
                               {"total", money(hours[static_cast<std::size_t>(h)])}});
     }
 
-    SQLite::Statement shop(db, "SELECT name FROM shops WHERE id = ?");
-    shop.bind(1, shop_id);
+    SQLite::Statement shop = query(db, "SELECT name FROM shops WHERE id = ?", shop_id);
     shop.executeStep();
     return {{"shop_id", shop_id},
             {"shop_name", shop.getColumn(0).getString()},
