@@ -6,6 +6,8 @@ namespace brewnest {
 namespace {
 
 // Rules in precedence order: where two equal-weight rules set one property, the later wins.
+// The last two replace Fusion's bevelled drop-down button, which drew a dark frame over the
+// combo box's rounded border, with a flat chevron.
 constexpr char SHEET_TEMPLATE[] = R"QSS(
 QMainWindow, QWidget#root {
     background: @BG@;
@@ -432,6 +434,16 @@ QProgressBar {
 QProgressBar::chunk {
     background: @PRIMARY@;
     border-radius: 6px;
+}
+
+QComboBox::drop-down {
+    border: none;
+    width: 28px;
+}
+QComboBox::down-arrow {
+    image: url(:/brewnest_desktop/assets/chevron-down.png);
+    width: 12px;
+    height: 8px;
 }
 )QSS";
 

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QVBoxLayout>
@@ -49,6 +51,12 @@ private:
 TEST_F(ThemedTest, SheetIsFullyFilledAndParsesCleanly)
 {
     EXPECT_FALSE(APP_STYLESHEET.contains(QLatin1Char('@')));
+    // Pictures the sheet names are compiled in.
+    const QRegularExpression url(QStringLiteral("url\\(([^)]+)\\)"));
+    for (auto it = url.globalMatch(APP_STYLESHEET); it.hasNext();) {
+        const QString path = it.next().captured(1);
+        EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
+    }
     // Build one widget per styled object name so every rule is parsed and applied.
     QWidget host;
     host.setObjectName(QStringLiteral("root"));
