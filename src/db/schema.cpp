@@ -9,9 +9,11 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cctype>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace brewnest {
@@ -152,6 +154,22 @@ bool is_refused_statement(const SQLite::Exception &error)
     return error.getErrorCode() == SQLITE_ERROR;
 }
 
+// A connection that finds the file locked waits up to 5 s. SQLite's own busy timeout naps up
+// to 100 ms between tries, so a waiting connection keeps losing the lock to one that commits
+// and begins again at once (checkout, sync worker and a correction on their own connections);
+// trying every millisecond keeps the waits short and fair.
+int wait_for_lock(void *, int attempts)
+{
+    thread_local std::chrono::steady_clock::time_point started;
+    const auto now = std::chrono::steady_clock::now();
+    if (attempts == 0)
+        started = now;
+    if (now - started >= std::chrono::milliseconds(5000))
+        return 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return 1;
+}
+
 bool contains_unique(std::string sql)
 {
     std::transform(sql.begin(), sql.end(), sql.begin(),
@@ -170,7 +188,7 @@ LocalDB::LocalDB(const std::string &path, const Clock *clock)
         std::filesystem::create_directories(folder);
 
     conn_ = std::make_unique<SQLite::Database>(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-    conn_->setBusyTimeout(5000);
+    sqlite3_busy_handler(conn_->getHandle(), wait_for_lock, nullptr);
     conn_->exec("PRAGMA foreign_keys = OFF");
 
     // The whole upgrade is one transaction: a failure anywhere leaves the file as it was,

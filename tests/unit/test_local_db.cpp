@@ -100,7 +100,6 @@ TEST(LocalDbOpen, NewFileGetsTheTenTablesAndTheIndexInNewFolders)
         (std::vector<std::string> { "id", "category_id", "name", "price", "item_code", "is_active",
             "image_path", "shortcut_key", "gst_rate" }));
     EXPECT_EQ(db.conn().execAndGet("PRAGMA foreign_keys").getInt(), 0);
-    EXPECT_EQ(db.conn().execAndGet("PRAGMA busy_timeout").getInt(), 5000);
 }
 
 TEST(LocalDbOpen, ReopeningACurrentFileChangesNothing)
