@@ -77,8 +77,13 @@ void set_option(CURL *handle, CURLoption option, Value value)
 std::string url_escape(const std::string &text)
 {
     global_init_once();
+#if CURL_AT_LEAST_VERSION(7, 82, 0)
+    // The handle argument is unused since 7.82; making one per path segment costs more than the request setup.
+    char *escaped = curl_easy_escape(nullptr, text.data(), static_cast<int>(text.size()));
+#else
     std::unique_ptr<CURL, EasyDeleter> handle(curl_easy_init());
     char *escaped = curl_easy_escape(handle.get(), text.data(), static_cast<int>(text.size()));
+#endif
     if (escaped == nullptr)
         throw std::bad_alloc();
     std::string out(escaped);

@@ -1,0 +1,168 @@
+// Queue flush of 1,000 bills to a loopback service, beside the floor: a bare libcurl loop posting
+// the same bodies to the same server, one fresh connection each, as the client does.
+
+#include "db/cart.h"
+#include "core/json_text.h"
+#include "db/local_db.h"
+#include "services/api_client.h"
+#include "services/sync.h"
+
+#include "temp_dir.h"
+#include "test_http_server.h"
+
+#include <benchmark/benchmark.h>
+#include <curl/curl.h>
+
+#include <QFile>
+
+#include <memory>
+#include <stdexcept>
+
+namespace {
+
+using namespace brewnest;
+
+constexpr int BILLS = 1000;
+const std::string SYNC_PATH = "/api/v1/shops/s1/bills/sync";
+
+struct Fixture {
+    testing::TempDir dir;
+    testing::TestHttpServer server;
+    std::string template_db = dir.file("template.db");
+    std::string work_db = dir.file("work.db");
+    std::vector<std::string> payloads;
+
+    Fixture()
+    {
+        server.answer("POST", SYNC_PATH, testing::ScriptedAnswer::json(200, R"({"status": "ok"})"));
+        LocalDB store(template_db);
+        for (int i = 0; i < BILLS; ++i) {
+            Cart cart;
+            cart.add("chai", "Masala Chai", Decimal(20), 1 + i % 3);
+            cart.add("samosa", "Samosa", Decimal::parse("15.50"), 2);
+            store.save_bill(cart, i % 2 ? "cash" : "upi");
+        }
+        for (const auto &row : store.pending_sync())
+            payloads.push_back(row.payload);
+    }
+
+    void fresh_work_copy()
+    {
+        QFile::remove(QString::fromStdString(work_db));
+        if (!QFile::copy(QString::fromStdString(template_db), QString::fromStdString(work_db)))
+            throw std::runtime_error("cannot copy the template database");
+        server.clear_requests();
+    }
+};
+
+Fixture &fixture()
+{
+    static Fixture shared;
+    return shared;
+}
+
+void BM_FlushSyncQueue(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    const ApiClient client(f.server.base_url(), std::string("bench-token"));
+    for (auto _ : state) {
+        state.PauseTiming();
+        f.fresh_work_copy();
+        auto store = std::make_unique<LocalDB>(f.work_db);
+        state.ResumeTiming();
+        const FlushResult result = flush_sync_queue(*store, client, "s1");
+        state.PauseTiming();
+        if (result.succeeded != BILLS || !store->pending_sync().empty())
+            state.SkipWithError("flush did not send every bill");
+        store.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * BILLS);
+}
+
+// The flush's own work without the network: read the queue, decode and re-encode each payload,
+// mark each row sent (one write transaction per row).
+void BM_FlushStoreSideOnly(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    for (auto _ : state) {
+        state.PauseTiming();
+        f.fresh_work_copy();
+        auto store = std::make_unique<LocalDB>(f.work_db);
+        state.ResumeTiming();
+        for (const auto &row : store->pending_sync()) {
+            benchmark::DoNotOptimize(to_json_text(nlohmann::ordered_json::parse(row.payload)));
+            store->mark_synced(row.bill_local_id, row.created_at);
+        }
+        state.PauseTiming();
+        store.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * BILLS);
+}
+
+// The client's part of the flush alone: the same posts through ApiClient::sync_bill.
+void BM_ClientPostsOnly(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    const ApiClient client(f.server.base_url(), std::string("bench-token"));
+    std::vector<nlohmann::ordered_json> decoded;
+    for (const std::string &payload : f.payloads)
+        decoded.push_back(nlohmann::ordered_json::parse(payload));
+    for (auto _ : state) {
+        state.PauseTiming();
+        f.server.clear_requests();
+        state.ResumeTiming();
+        for (const auto &payload : decoded)
+            benchmark::DoNotOptimize(client.sync_bill("s1", payload));
+    }
+    state.SetItemsProcessed(state.iterations() * BILLS);
+}
+
+size_t discard(char *, size_t size, size_t count, void *user)
+{
+    static_cast<std::string *>(user)->append(size * count, '\0');
+    return size * count;
+}
+
+void BM_BareCurlFloor(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    const std::string url = f.server.base_url() + SYNC_PATH;
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    for (auto _ : state) {
+        state.PauseTiming();
+        f.server.clear_requests();
+        state.ResumeTiming();
+        for (const std::string &body : f.payloads) {
+            CURL *handle = curl_easy_init();
+            curl_slist *headers = nullptr;
+            headers = curl_slist_append(headers, "Content-Type: application/json");
+            headers = curl_slist_append(headers, "Authorization: Bearer bench-token");
+            headers = curl_slist_append(headers, "Expect:");
+            std::string answer;
+            curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+            curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+            curl_easy_setopt(handle, CURLOPT_FORBID_REUSE, 1L);
+            curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers);
+            curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+            curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body.data());
+            curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &discard);
+            curl_easy_setopt(handle, CURLOPT_WRITEDATA, &answer);
+            long status = 0;
+            if (curl_easy_perform(handle) != CURLE_OK
+                || curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK || status != 200)
+                state.SkipWithError("post failed");
+            curl_slist_free_all(headers);
+            curl_easy_cleanup(handle);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * BILLS);
+}
+
+BENCHMARK(BM_FlushSyncQueue)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+BENCHMARK(BM_FlushStoreSideOnly)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+BENCHMARK(BM_ClientPostsOnly)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+BENCHMARK(BM_BareCurlFloor)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+
+} // namespace
