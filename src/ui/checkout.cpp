@@ -1,0 +1,104 @@
+#include "ui/checkout.h"
+
+#include "core/errors.h"
+#include "db/cart.h"
+#include "db/gst.h"
+#include "db/local_db.h"
+#include "db/receipt_text.h"
+
+#include <exception>
+
+namespace brewnest {
+namespace {
+
+constexpr char COMPLIMENTARY[] = "complimentary";
+
+// The stored value, or the fallback when the setting is missing or empty.
+std::string setting_or(const LocalDB &db, const char *key, const char *fallback)
+{
+    std::string value = db.get_setting(key, std::string());
+    return value.empty() ? std::string(fallback) : value;
+}
+
+std::optional<Decimal> finite_decimal(const std::optional<std::string> &text)
+{
+    Decimal value;
+    if (text && !text->empty() && Decimal::try_parse(*text, value))
+        return value;
+    return std::nullopt;
+}
+
+QString saved_label(const SavedBill &bill)
+{
+    return bill.payment == COMPLIMENTARY ? QStringLiteral("Complimentary bill saved") : QStringLiteral("Bill saved");
+}
+
+} // namespace
+
+Decimal default_gst_rate(const LocalDB &db)
+{
+    return finite_decimal(db.get_setting("gst_rate")).value_or(Decimal(5));
+}
+
+std::optional<Decimal> item_gst_rate(const ItemRow &item) { return finite_decimal(item.gst_rate); }
+
+Decimal bill_charge(const Cart &cart, const std::string &payment)
+{
+    return payment == COMPLIMENTARY ? Decimal(0) : cart.total();
+}
+
+Decimal checkout_tax(const Cart &cart, const std::string &payment, const std::string &receipt_template,
+    const Decimal &default_rate)
+{
+    if (receipt_template.rfind("gst", 0) != 0 || payment == COMPLIMENTARY || !(bill_charge(cart, payment) > 0))
+        return Decimal(0);
+    return bill_gst_tax(cart.lines, default_rate);
+}
+
+SavedBill save_and_print_bill(LocalDB &db, const Cart &cart, const std::string &payment,
+    const std::string &cashier, const std::string &receipts_dir, const ReceiptPrinter &print)
+{
+    const std::string receipt_template = setting_or(db, "receipt_template", "simple");
+    const Decimal rate = default_gst_rate(db);
+    const Decimal charge = bill_charge(cart, payment);
+    const Decimal tax = checkout_tax(cart, payment, receipt_template, rate);
+
+    SavedBill bill;
+    bill.payment = payment;
+    bill.payload = db.save_bill(cart, payment, std::nullopt, tax, cashier);
+    bill.bill_number = bill.payload.value("bill_number", std::string());
+
+    // The bill and its upload are committed: from here on every failure is reported, not raised.
+    try {
+        bill.receipt_text = format_receipt(setting_or(db, "shop_name", "Demo Tea Shop"),
+            db.get_setting("shop_address", std::string()), bill.bill_number,
+            bill.payload.value("created_at", std::string()), cart.lines, cart.discount, charge, payment,
+            db.get_setting("receipt_phone", std::string()), receipt_template,
+            db.get_setting("gstin", std::string()), rate, receipt_columns(&db));
+        bill.receipt_path = save_receipt_file(bill.receipt_text, receipts_dir, bill.bill_number);
+    } catch (const std::exception &error) {
+        bill.file_error = error.what();
+    }
+    if (!bill.receipt_text.empty())
+        bill.print = print ? print(bill.receipt_text, payment == "cash")
+                           : try_print_receipt(bill.receipt_text, &db, payment == "cash");
+    else
+        bill.print = PrintResult{false, "Receipt not printed"};
+    return bill;
+}
+
+QString receipt_box_text(const SavedBill &bill)
+{
+    const QString file = bill.receipt_path
+        ? QStringLiteral("File: ") + QString::fromStdString(*bill.receipt_path)
+        : QStringLiteral("File: could not be written — ") + QString::fromStdString(bill.file_error);
+    return saved_label(bill) + QStringLiteral(". ") + QString::fromStdString(bill.print.message) + QLatin1Char('\n')
+        + file;
+}
+
+QString bill_saved_status(const SavedBill &bill, int pending)
+{
+    return saved_label(bill) + QStringLiteral(" — %1 pending sync").arg(pending);
+}
+
+} // namespace brewnest

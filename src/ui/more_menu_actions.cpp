@@ -1,0 +1,54 @@
+#include "ui/more_menu_actions.h"
+
+#include "db/local_db.h"
+#include "services/api_client.h"
+#include "ui/billing_host.h"
+
+#include <QMessageBox>
+
+#include <exception>
+
+namespace brewnest {
+
+void open_counter_close(BillingHost &host, LocalDB &db)
+{
+    if (!host.require_login())
+        return;
+    const auto close = run_counter_close_dialog(db, host.current_user(), host.dialog_parent());
+    if (close)
+        post_counter_close(host, *close);
+}
+
+void open_void_bills(BillingHost &host, LocalDB &db, bool is_owner, const std::string &receipts_dir)
+{
+    if (!host.require_login())
+        return;
+    run_void_bills_dialog(db, is_owner, recent_bills_user(db, is_owner), receipts_dir, host.dialog_parent());
+    host.trigger_sync();
+}
+
+void post_counter_close(BillingHost &host, const CounterClose &close)
+{
+    try {
+        const auto api = host.api();
+        if (!api)
+            throw std::runtime_error("Not signed in");
+        api->sync_counter_close(host.shop_id(), counter_close_body(close));
+        host.set_status(QStringLiteral("Counter close saved and sent to owner"));
+    } catch (const std::exception &error) {
+        const QString message = QString::fromUtf8(error.what());
+        host.set_status(QStringLiteral("Counter close saved locally — sync failed: ") + message);
+        QMessageBox::warning(host.dialog_parent(), QStringLiteral("Sync pending"),
+            QStringLiteral("Saved on this PC. Owner app will get it after a successful sync.\n\n") + message);
+    }
+}
+
+std::string recent_bills_user(const LocalDB &db, bool is_owner)
+{
+    const std::string user = db.get_setting("username", std::string());
+    if (!user.empty())
+        return user;
+    return is_owner ? "owner" : "cashier";
+}
+
+} // namespace brewnest

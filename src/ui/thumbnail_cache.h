@@ -1,0 +1,33 @@
+#pragma once
+// Product thumbnails kept between grid rebuilds, so typing in the search field does not decode
+// and scale every photo again. An entry is keyed by the file's path, modification time and
+// size: a replaced photo is prepared afresh, an unchanged one gives the same pixels.
+
+#include <QCache>
+#include <QPixmap>
+#include <QString>
+
+#include <optional>
+
+namespace brewnest {
+
+class ThumbnailCache {
+public:
+    // `max_bytes` bounds the pixel memory held; the least recently used entries go first.
+    explicit ThumbnailCache(int size, qint64 max_bytes = 64LL << 20);
+
+    // The prepared square thumbnail; none when the file is missing or no readable picture.
+    std::optional<QPixmap> pixmap(const QString &path);
+
+    int size() const { return size_; }
+
+private:
+    struct Entry {
+        QPixmap pixmap; // null: the file is no readable picture
+    };
+
+    int size_;
+    QCache<QString, Entry> entries_; // cost in KiB
+};
+
+} // namespace brewnest
