@@ -43,6 +43,7 @@ ProductCard::ProductCard(QString item_id, const QString &name, const Decimal &pr
     std::optional<QString> shortcut_key, QWidget *parent)
     : QFrame(parent)
     , item_id_(std::move(item_id))
+    , name_(name)
     , can_manage_(can_manage)
     , can_favourites_(can_favourites || can_manage)
     , shortcut_key_(std::move(shortcut_key))

@@ -46,6 +46,7 @@ public:
         QWidget *parent = nullptr);
 
     const QString &item_id() const { return item_id_; }
+    const QString &name() const { return name_; }
     // The card's menu with its entries wired to the signals; none when it offers nothing.
     std::unique_ptr<QMenu> context_menu();
 
@@ -62,6 +63,7 @@ private:
     void _show_menu(const QPoint &pos);
 
     QString item_id_;
+    QString name_;
     bool can_manage_;
     bool can_favourites_;
     std::optional<QString> shortcut_key_;

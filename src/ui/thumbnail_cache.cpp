@@ -2,6 +2,7 @@
 
 #include "services/item_images.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -22,7 +23,7 @@ std::optional<QPixmap> ThumbnailCache::pixmap(const QString &path)
     if (!info.isFile())
         return std::nullopt;
     const QString key = path + QLatin1Char('\n')
-        + QString::number(info.lastModified(QTimeZone::UTC).toMSecsSinceEpoch()) + QLatin1Char('\n')
+        + QString::number(info.lastModified().toMSecsSinceEpoch()) + QLatin1Char('\n')
         + QString::number(info.size());
     if (const Entry *hit = entries_.object(key))
         return hit->pixmap.isNull() ? std::nullopt : std::optional<QPixmap>(hit->pixmap);

@@ -1,0 +1,236 @@
+#include "billing_fixture.h"
+
+#include "services/item_images.h"
+#include "ui/item_grid.h"
+
+#include <QAction>
+#include <QFile>
+#include <QImage>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace brewnest {
+namespace {
+
+using testing::BillingTest;
+
+QStringList names(const std::vector<ProductCard *> &cards)
+{
+    QStringList out;
+    for (ProductCard *card : cards)
+        out << card->name();
+    return out;
+}
+
+QStringList action_texts(const QMenu &menu)
+{
+    QStringList out;
+    for (QAction *action : menu.actions())
+        out << (action->menu() ? QStringLiteral("[") + action->text() + QStringLiteral("]") : action->text());
+    return out;
+}
+
+class ItemGridTest : public BillingTest {
+protected:
+    void SetUp() override
+    {
+        item("Masala Tea", "20", "Tea", "1");
+        item("Ginger Tea", "18.00", "Tea", "10");
+        item("Samosa", "15", "Snacks", "2");
+        item("Tea Cake", "25", "Snacks");
+        item("Bun", "12", "Snacks");
+        grid.reload_categories();
+        grid.reload_items();
+    }
+
+    ItemGrid grid{db, host, w.grid_widgets()};
+};
+
+TEST_F(ItemGridTest, CategoryBarHasAllFavouritesThenCategoriesAndStartsOnAll)
+{
+    QStringList pills;
+    for (QPushButton *pill : grid.cat_buttons())
+        pills << pill->text();
+    EXPECT_EQ(pills, (QStringList{QStringLiteral("All"), QStringLiteral("Favourites"), QStringLiteral("Tea"),
+                         QStringLiteral("Snacks")}));
+    EXPECT_TRUE(grid.cat_buttons().front()->isChecked());
+    EXPECT_EQ(grid.cat_buttons().front()->objectName(), QStringLiteral("catPill"));
+    EXPECT_FALSE(grid.category_id());
+
+    grid.cat_buttons().at(3)->click();
+    EXPECT_TRUE(grid.cat_buttons().at(3)->isChecked());
+    EXPECT_EQ(grid.current_category_name(), std::optional<std::string>("Snacks"));
+    // A rebuild (after a menu edit) goes back to all items.
+    grid.reload_categories();
+    EXPECT_TRUE(grid.cat_buttons().front()->isChecked());
+    EXPECT_FALSE(grid.current_category_name());
+}
+
+TEST_F(ItemGridTest, SearchNarrowsTheCurrentSelectionIgnoringCase)
+{
+    EXPECT_EQ(names(w.cards()).size(), 5);
+    grid.cat_buttons().at(3)->click(); // Snacks
+    w.search->setText(QStringLiteral("  TEA "));
+    EXPECT_EQ(names(w.cards()), QStringList{QStringLiteral("Tea Cake")});
+    grid.cat_buttons().at(0)->click(); // All
+    EXPECT_EQ(names(w.cards()),
+        (QStringList{QStringLiteral("Ginger Tea"), QStringLiteral("Masala Tea"), QStringLiteral("Tea Cake")}));
+    w.search->setText(QStringLiteral("coffee"));
+    EXPECT_TRUE(w.cards().empty());
+    auto *empty = qobject_cast<QLabel *>(w.grid->itemAtPosition(0, 0)->widget());
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->text(), QStringLiteral("No items found."));
+}
+
+TEST_F(ItemGridTest, FavouritesComeInNumberOrder)
+{
+    grid.cat_buttons().at(1)->click();
+    EXPECT_EQ(names(w.cards()),
+        (QStringList{QStringLiteral("Masala Tea"), QStringLiteral("Samosa"), QStringLiteral("Ginger Tea")}));
+}
+
+TEST_F(ItemGridTest, AShortLastRowIsFilledSoCardsKeepTheirWidth)
+{
+    w.page.show();
+    ASSERT_EQ(w.cards().size(), 5u);
+    for (int col = 1; col < ItemGrid::GRID_COLS; ++col) {
+        QWidget *filler = w.grid->itemAtPosition(1, col)->widget();
+        ASSERT_NE(filler, nullptr);
+        EXPECT_EQ(qobject_cast<ProductCard *>(filler), nullptr);
+        EXPECT_EQ(filler->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
+    }
+    QApplication::processEvents();
+    EXPECT_EQ(w.cards().at(4)->width(), w.cards().at(0)->width());
+}
+
+TEST_F(ItemGridTest, CardShowsStoredPriceTextAndFavouriteNumber)
+{
+    grid.cat_buttons().at(2)->click(); // Tea: Ginger Tea (18.00, key 10), Masala Tea (20, key 1)
+    const auto cards = w.cards();
+    ASSERT_EQ(cards.size(), 2u);
+    EXPECT_EQ(cards[0]->findChild<QLabel *>(QStringLiteral("priceGreen"))->text(), QStringLiteral("₹18.00"));
+    EXPECT_EQ(cards[1]->findChild<QLabel *>(QStringLiteral("priceGreen"))->text(), QStringLiteral("₹20"));
+    EXPECT_EQ(cards[0]->findChild<QLabel *>(QStringLiteral("favKey"))->text(), QStringLiteral("10"));
+    grid.cat_buttons().at(3)->click();
+    EXPECT_EQ(w.cards().at(0)->findChild<QLabel *>(QStringLiteral("favKey")), nullptr); // Bun
+}
+
+TEST_F(ItemGridTest, LeftPressAddsTheCardsItem)
+{
+    QSignalSpy added(&grid, &ItemGrid::add_requested);
+    ProductCard *bun = w.cards().at(0);
+    QTest::mousePress(bun, Qt::LeftButton);
+    ASSERT_EQ(added.count(), 1);
+    EXPECT_EQ(added.at(0).at(1).toString(), QStringLiteral("Bun"));
+    EXPECT_EQ(added.at(0).at(2).value<Decimal>(), Decimal(12));
+    QTest::mousePress(bun, Qt::RightButton);
+    EXPECT_EQ(added.count(), 1);
+}
+
+TEST_F(ItemGridTest, ContextMenuFollowsTheRoleAndTheItemsNumber)
+{
+    struct Case {
+        bool logged_in;
+        bool admin;
+        QStringList entries;
+        QString tooltip;
+    };
+    const Case cases[] = {
+        {false, false, {}, QStringLiteral("Left click: add to order")},
+        {true, false, {QStringLiteral("[Favourite key]")}, QStringLiteral("Left click: add to order · Right click: Favourites")},
+        {true, true, {QStringLiteral("Edit item"), QStringLiteral("Delete item"), QStringLiteral("[Favourite key]")},
+            QStringLiteral("Left click: add to order · Right click: Edit / Favourites")},
+    };
+    for (const Case &c : cases) {
+        host.logged_in = c.logged_in;
+        host.admin = c.admin;
+        grid.reload_items();
+        ProductCard *bun = w.cards().at(0);
+        EXPECT_EQ(bun->toolTip(), c.tooltip);
+        auto menu = bun->context_menu();
+        EXPECT_EQ(menu ? action_texts(*menu) : QStringList(), c.entries);
+    }
+
+    // Favourites submenu with and without a number.
+    auto fav_entries = [](ProductCard *card) {
+        auto menu = card->context_menu();
+        QMenu *fav = menu->actions().last()->menu();
+        QStringList out;
+        for (QAction *action : fav->actions())
+            out << action->text() + (action->isEnabled() ? QString() : QStringLiteral(" (off)"));
+        return out;
+    };
+    EXPECT_EQ(fav_entries(w.cards().at(0)),
+        (QStringList{QStringLiteral("Add next free number"), QStringLiteral("Enter number (1–99)…")}));
+    EXPECT_EQ(fav_entries(w.cards().at(2)), // Masala Tea, number 1
+        (QStringList{QStringLiteral("Current: 1 (off)"), QStringLiteral("Add next free number"),
+            QStringLiteral("Enter number (1–99)…"), QStringLiteral("Remove favourite")}));
+
+    QSignalSpy requests(&grid, &ItemGrid::fav_hotkey_requested);
+    auto menu = w.cards().at(2)->context_menu();
+    const auto entries = menu->actions().last()->menu()->actions();
+    entries.at(1)->trigger();
+    entries.at(3)->trigger();
+    ASSERT_EQ(requests.count(), 2);
+    EXPECT_EQ(requests.at(0).at(1).toString(), QLatin1String(FAV_REQUEST_NEXT_FREE));
+    EXPECT_EQ(requests.at(1).at(1).toString(), QString());
+}
+
+TEST_F(ItemGridTest, PhotoViewShowsThumbnailsAndEmptyAreasForMissingFiles)
+{
+    QImage picture(200, 120, QImage::Format_RGB32);
+    picture.fill(QColor(200, 40, 40));
+    const std::string photo = dir.file("samosa.png");
+    ASSERT_TRUE(picture.save(QString::fromStdString(photo)));
+    const auto samosa = db.find_item_by_name("Samosa");
+    db.set_item_image_path(samosa->id, photo);
+    db.set_item_image_path(db.find_item_by_name("Bun")->id, dir.file("missing.jpg"));
+
+    w.photo_btn->click();
+    EXPECT_TRUE(grid.show_images());
+    EXPECT_EQ(w.photo_btn->text(), QStringLiteral("Hide images"));
+    const auto cards = w.cards();
+    auto photo_of = [&](int i) { return cards.at(static_cast<std::size_t>(i))->findChild<QLabel *>(QStringLiteral("productPhoto")); };
+    ASSERT_NE(photo_of(0), nullptr);
+    EXPECT_TRUE(photo_of(0)->pixmap().isNull()); // Bun: file missing
+    const QPixmap shown = photo_of(3)->pixmap();  // Samosa
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_EQ(shown.toImage(), product_thumb_pixmap(photo, CARD_PHOTO_SIZE)->toImage());
+    EXPECT_GE(cards.at(0)->minimumHeight(), 188);
+
+    w.photo_btn->click();
+    EXPECT_EQ(w.photo_btn->text(), QStringLiteral("Show images"));
+    EXPECT_EQ(w.cards().at(3)->findChild<QLabel *>(QStringLiteral("productPhoto")), nullptr);
+}
+
+TEST(ThumbnailCacheTest, GivesFreshPixelsOnceTheFileChanges)
+{
+    testing::TempDir dir;
+    const QString path = QString::fromStdString(dir.file("p.png"));
+    QImage picture(64, 64, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    ASSERT_TRUE(picture.save(path));
+    ThumbnailCache cache(CARD_PHOTO_SIZE);
+    const QImage first = cache.pixmap(path)->toImage();
+    EXPECT_EQ(first, product_thumb_pixmap(path.toStdString(), CARD_PHOTO_SIZE)->toImage());
+    EXPECT_EQ(cache.pixmap(path)->toImage(), first);
+
+    // A replaced photo (other size) is prepared again.
+    QImage other(80, 40, QImage::Format_RGB32);
+    other.fill(Qt::green);
+    ASSERT_TRUE(other.save(path));
+    const QImage second = cache.pixmap(path)->toImage();
+    EXPECT_NE(second, first);
+    EXPECT_EQ(second, product_thumb_pixmap(path.toStdString(), CARD_PHOTO_SIZE)->toImage());
+
+    QFile broken(QString::fromStdString(dir.file("broken.jpg")));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("not a picture");
+    broken.close();
+    EXPECT_FALSE(cache.pixmap(broken.fileName()));
+    EXPECT_FALSE(cache.pixmap(QString::fromStdString(dir.file("none.png"))));
+}
+
+} // namespace
+} // namespace brewnest
