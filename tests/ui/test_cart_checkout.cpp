@@ -1,0 +1,295 @@
+#include "billing_fixture.h"
+
+#include "ui/cart_panel.h"
+#include "ui/checkout.h"
+
+#include <SQLiteCpp/Statement.h>
+
+#include <QDir>
+#include <QFile>
+
+namespace brewnest {
+namespace {
+
+using testing::BillingTest;
+using testing::close_next_box;
+using testing::SeenBox;
+
+struct PrintCall {
+    std::string text;
+    bool cash;
+};
+
+class CartPanelTest : public BillingTest {
+protected:
+    Cart cart;
+    std::vector<PrintCall> prints;
+    std::string receipts = dir.file("receipts");
+    std::unique_ptr<CartPanel> panel = std::make_unique<CartPanel>(cart, db, host, receipts, w.cart_widgets(),
+        [this](const std::string &text, bool cash) {
+            prints.push_back({text, cash});
+            return PrintResult{false, "No printer selected"};
+        });
+
+    void SetUp() override
+    {
+        tea = item("Masala Tea", "20", "Tea");
+        samosa = item("Samosa", "15.50", "Snacks");
+        panel->refresh_cart();
+    }
+
+    std::string tea;
+    std::string samosa;
+
+    // Columns of the one saved bill.
+    std::map<std::string, std::string> bill_row()
+    {
+        SQLite::Statement query(db.conn(), "SELECT * FROM bills");
+        std::map<std::string, std::string> row;
+        EXPECT_TRUE(query.executeStep());
+        for (int i = 0; i < query.getColumnCount(); ++i)
+            row[query.getColumnName(i)] = query.getColumn(i).isNull() ? "<null>" : query.getColumn(i).getString();
+        EXPECT_FALSE(query.executeStep()) << "more than one bill";
+        return row;
+    }
+};
+
+TEST_F(CartPanelTest, AddingTheSameItemTwiceMakesOneLineAtItsFirstPrice)
+{
+    panel->add_to_cart(tea, "Masala Tea", Decimal(20));
+    db.update_item(tea, "Masala Tea", Decimal(25), "Tea");
+    panel->add_to_cart(tea, "Masala Tea", Decimal(25));
+    panel->add_to_cart(tea, "Masala Tea", Decimal(25));
+    ASSERT_EQ(cart.lines.size(), 1u);
+    EXPECT_EQ(cart.lines[0].qty, 3);
+    EXPECT_EQ(cart.lines[0].unit_price, Decimal(20));
+
+    const auto rows = w.rows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]->findChild<QLabel *>(QStringLiteral("qtyValue"))->text(), QStringLiteral("3"));
+    EXPECT_EQ(rows[0]->findChild<QLabel *>(QStringLiteral("priceGreen"))->text(), QStringLiteral("₹60.00"));
+    EXPECT_EQ(w.subtotal->text(), QStringLiteral("Subtotal ₹60.00"));
+    EXPECT_EQ(w.total->text(), QStringLiteral("₹60.00"));
+    EXPECT_EQ(w.pay_btn->text(), QStringLiteral("Pay && Print ₹60.00"));
+}
+
+TEST_F(CartPanelTest, AnItemsOwnGstRateGoesWithItsLine)
+{
+    db.set_item_gst_rate(samosa, Decimal(12));
+    panel->add_to_cart(samosa, "Samosa", Decimal::parse("15.50"));
+    panel->add_to_cart(tea, "Masala Tea", Decimal(20));
+    EXPECT_EQ(cart.lines[0].gst_rate, std::optional<Decimal>(Decimal(12)));
+    EXPECT_FALSE(cart.lines[1].gst_rate);
+}
+
+TEST_F(CartPanelTest, WithoutASessionNothingIsAdded)
+{
+    host.logged_in = false;
+    panel->add_to_cart(tea, "Masala Tea", Decimal(20));
+    EXPECT_TRUE(cart.lines.empty());
+    EXPECT_EQ(host.login_pages, 1);
+}
+
+TEST_F(CartPanelTest, QuantityButtonsStepWithinOneToNinetyNine)
+{
+    panel->add_to_cart(tea, "Masala Tea", Decimal(20));
+    CartLineRow *row = w.rows().at(0);
+    EXPECT_FALSE(row->minus_button()->isEnabled());
+    row->plus_button()->click();
+    EXPECT_EQ(cart.lines[0].qty, 2);
+    EXPECT_EQ(w.total->text(), QStringLiteral("₹40.00"));
+    w.rows().at(0)->minus_button()->click();
+    EXPECT_EQ(cart.lines[0].qty, 1);
+
+    cart.set_qty(0, 99);
+    panel->refresh_cart();
+    row = w.rows().at(0);
+    EXPECT_FALSE(row->plus_button()->isEnabled());
+    EXPECT_TRUE(row->minus_button()->isEnabled());
+}
+
+// Repeated adding may grow a line past 99: the row shows what is billed and minus counts
+// down from there, not from a clamped 99.
+TEST_F(CartPanelTest, AQuantityPastNinetyNineShowsAndStepsFromItsRealValue)
+{
+    for (int i = 0; i < 101; ++i)
+        panel->add_to_cart(tea, "Masala Tea", Decimal(20));
+    CartLineRow *row = w.rows().at(0);
+    EXPECT_EQ(row->findChild<QLabel *>(QStringLiteral("qtyValue"))->text(), QStringLiteral("101"));
+    EXPECT_EQ(row->findChild<QLabel *>(QStringLiteral("priceGreen"))->text(), QStringLiteral("₹2020.00"));
+    EXPECT_FALSE(row->plus_button()->isEnabled());
+    row->minus_button()->click();
+    EXPECT_EQ(cart.lines[0].qty, 100);
+    EXPECT_EQ(w.total->text(), QStringLiteral("₹2000.00"));
+}
+
+TEST_F(CartPanelTest, RemoveAndClearEmptyTheOrder)
+{
+    panel->add_to_cart(tea, "Masala Tea", Decimal(20));
+    panel->add_to_cart(samosa, "Samosa", Decimal::parse("15.50"));
+    w.rows().at(0)->remove_button()->click();
+    ASSERT_EQ(cart.lines.size(), 1u);
+    EXPECT_EQ(cart.lines[0].item_name, "Samosa");
+    EXPECT_EQ(w.rows().size(), 1u);
+    w.clear_btn->click();
+    EXPECT_TRUE(cart.lines.empty());
+    EXPECT_TRUE(w.rows().empty());
+    EXPECT_EQ(w.total->text(), QStringLiteral("₹0.00"));
+}
+
+TEST_F(CartPanelTest, ComplimentaryShowsNoChargeWhileLinesKeepTheirAmounts)
+{
+    panel->add_to_cart(tea, "Masala Tea", Decimal(20));
+    w.pay_comp->click();
+    EXPECT_EQ(w.total->text(), QStringLiteral("₹0.00"));
+    EXPECT_EQ(w.pay_btn->text(), QStringLiteral("Save && Print (no charge)"));
+    EXPECT_EQ(w.subtotal->text(), QStringLiteral("Subtotal ₹20.00"));
+    EXPECT_EQ(panel->_selected_payment(), "complimentary");
+    w.pay_upi->click();
+    EXPECT_EQ(panel->_selected_payment(), "upi");
+    EXPECT_EQ(w.total->text(), QStringLiteral("₹20.00"));
+}
+
+TEST_F(CartPanelTest, PayingAnEmptyOrderWarnsAndSavesNothing)
+{
+    SeenBox box;
+    close_next_box(box);
+    w.pay_btn->click();
+    EXPECT_EQ(box.title, QStringLiteral("Order is empty"));
+    EXPECT_TRUE(db.list_recent_bills().empty());
+}
+
+TEST_F(CartPanelTest, CheckoutWritesBillLinesQueueRowAndReceiptForEachPayment)
+{
+    struct Case {
+        QPushButton *mode;
+        const char *word;
+        const char *total;
+        const char *label;
+        bool cash;
+    };
+    const Case cases[] = {
+        {w.pay_cash, "cash", "55.50", "Bill saved", true},
+        {w.pay_upi, "upi", "55.50", "Bill saved", false},
+        {w.pay_comp, "complimentary", "0", "Complimentary bill saved", false},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.word);
+        panel->add_to_cart(tea, "Masala Tea", Decimal(20));
+        panel->add_to_cart(tea, "Masala Tea", Decimal(20));
+        panel->add_to_cart(samosa, "Samosa", Decimal::parse("15.50"));
+        c.mode->click();
+        SeenBox box;
+        close_next_box(box);
+        prints.clear();
+        w.pay_btn->click();
+        ++n;
+
+        const auto bills = db.list_recent_bills();
+        ASSERT_EQ(bills.size(), static_cast<std::size_t>(n));
+        const RecentBill &bill = bills.front();
+        EXPECT_EQ(bill.payment_mode, c.word);
+        EXPECT_EQ(bill.total, c.total);
+        EXPECT_EQ(bill.created_by, "ravi");
+        const auto lines = db.get_bill_lines(bill.id);
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_EQ(lines[0].item_name, "Masala Tea");
+        EXPECT_EQ(lines[0].qty, 2);
+        EXPECT_EQ(lines[0].subtotal, "40.00");
+        EXPECT_EQ(lines[1].unit_price, "15.50");
+        EXPECT_EQ(db.pending_sync().size(), static_cast<std::size_t>(n));
+        EXPECT_EQ(db.pending_sync().back().bill_local_id, bill.local_id);
+
+        const QString file = QDir(QString::fromStdString(receipts)).filePath(QString::fromStdString(bill.bill_number) + QStringLiteral(".txt"));
+        QFile receipt(file);
+        ASSERT_TRUE(receipt.open(QIODevice::ReadOnly));
+        const std::string text = receipt.readAll().toStdString();
+        EXPECT_NE(text.find(bill.bill_number), std::string::npos);
+        EXPECT_NE(text.find("Masala Tea"), std::string::npos);
+        ASSERT_EQ(prints.size(), 1u);
+        EXPECT_EQ(prints[0].text, text);
+        EXPECT_EQ(prints[0].cash, c.cash);
+
+        EXPECT_EQ(box.title, QStringLiteral("Receipt"));
+        EXPECT_EQ(box.text, QString::fromLatin1(c.label) + QStringLiteral(". No printer selected\nFile: ")
+                + QDir::toNativeSeparators(file));
+        EXPECT_EQ(box.detail.toStdString(), text);
+        EXPECT_EQ(host.last_status(), QString::fromLatin1(c.label) + QStringLiteral(" — %1 pending sync").arg(n));
+        EXPECT_EQ(host.sync_triggers, n);
+
+        EXPECT_TRUE(cart.lines.empty());
+        EXPECT_TRUE(w.pay_cash->isChecked());
+        EXPECT_EQ(w.total->text(), QStringLiteral("₹0.00"));
+    }
+}
+
+TEST_F(CartPanelTest, TaxIsComputedOnlyForGstTemplatesAndCharges)
+{
+    struct Case {
+        const char *tmpl;
+        QPushButton *mode;
+        const char *tax;
+    };
+    const Case cases[] = {
+        {"simple", w.pay_upi, "0.00"},
+        {"gst_cgst_sgst", w.pay_upi, "1.90"}, // 40 at 5 %: 40 − 40 / 1.05
+        {"gst_igst", w.pay_comp, "0.00"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.tmpl);
+        db.set_setting("receipt_template", c.tmpl);
+        panel->add_to_cart(tea, "Masala Tea", Decimal(20));
+        panel->add_to_cart(tea, "Masala Tea", Decimal(20));
+        c.mode->click();
+        SeenBox box;
+        close_next_box(box);
+        w.pay_btn->click();
+        SQLite::Statement query(db.conn(), "SELECT tax FROM bills ORDER BY bill_number DESC LIMIT 1");
+        ASSERT_TRUE(query.executeStep());
+        EXPECT_EQ(query.getColumn(0).getString(), c.tax);
+    }
+}
+
+// A receipt that cannot be filed must not lose or repeat the sale: the bill stays saved, the
+// order is emptied, the receipt still prints, and the box says the file is missing.
+TEST_F(CartPanelTest, AReceiptFileThatCannotBeWrittenKeepsTheSale)
+{
+    QFile blocker(QString::fromStdString(receipts)); // a file where the folder should be
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    panel->add_to_cart(tea, "Masala Tea", Decimal(20));
+    SeenBox box;
+    close_next_box(box);
+    w.pay_btn->click();
+
+    ASSERT_EQ(db.list_recent_bills().size(), 1u);
+    EXPECT_EQ(db.pending_sync().size(), 1u);
+    EXPECT_TRUE(cart.lines.empty());
+    ASSERT_EQ(prints.size(), 1u);
+    EXPECT_NE(prints[0].text.find("Masala Tea"), std::string::npos);
+    EXPECT_TRUE(box.text.startsWith(QStringLiteral("Bill saved. No printer selected\nFile: could not be written — ")))
+        << box.text.toStdString();
+    EXPECT_EQ(host.last_status(), QStringLiteral("Bill saved — 1 pending sync"));
+}
+
+TEST(CheckoutRules, GstRateSettingFallsBackToFive)
+{
+    testing::TempDir dir;
+    LocalDB db(dir.file("b.db"));
+    const std::pair<const char *, Decimal> cases[] = {
+        {"", Decimal(5)}, {"12", Decimal(12)}, {"abc", Decimal(5)}, {"NaN", Decimal(5)}, {"18.5", Decimal::parse("18.5")}};
+    for (const auto &[text, rate] : cases) {
+        db.set_setting("gst_rate", text);
+        EXPECT_EQ(default_gst_rate(db), rate) << text;
+    }
+    ItemRow item;
+    item.gst_rate = "Infinity";
+    EXPECT_FALSE(item_gst_rate(item));
+    item.gst_rate = "0";
+    EXPECT_EQ(item_gst_rate(item), std::optional<Decimal>(Decimal(0)));
+}
+
+} // namespace
+} // namespace brewnest
