@@ -2,6 +2,7 @@
 
 #include "db/local_db.h"
 
+#include "cli_run.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 
 #include <nlohmann/json.hpp>
 
@@ -18,28 +18,16 @@
 
 using brewnest::Decimal;
 using brewnest::LocalDB;
+using brewnest::testing::CliRun;
+using brewnest::testing::run_program;
 using brewnest::testing::TempDir;
 using nlohmann::json;
 
 namespace {
 
-struct CliRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
 CliRun run_cli(const std::vector<std::string> &args)
 {
-    QProcess process;
-    QStringList list;
-    for (const auto &arg : args)
-        list << QString::fromStdString(arg);
-    process.start(QStringLiteral(TILLOWAVE_CLI), list);
-    if (!process.waitForFinished(30000))
-        return {};
-    return { process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-        process.readAllStandardOutput().toStdString(), process.readAllStandardError().toStdString() };
+    return run_program(QStringLiteral(TILLOWAVE_CLI), args);
 }
 
 void expect_one_line_error(const CliRun &run, const std::string &text)
