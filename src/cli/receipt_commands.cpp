@@ -2,6 +2,7 @@
 
 #include "cli/arguments.h"
 #include "cli/command.h"
+#include "cli/store_commands.h"
 #include "core/errors.h"
 #include "core/instant.h"
 #include "db/receipt_text.h"
@@ -71,10 +72,12 @@ std::vector<DayReportItem> report_items(const ordered_json &report)
 
 int run_day_report(const std::vector<std::string> &args, std::ostream &out)
 {
-    const Arguments parsed = parse_arguments(args, { "--json" }, 0);
+    const Arguments parsed = parse_arguments(args, { "--json", "--db", "--date" }, 0);
     const auto path = parsed.option("--json");
-    if (!path)
-        throw UserError("--json FILE is required");
+    if (parsed.option("--db") && !path)
+        return print_store_day_report(parsed, out);
+    if (!path || parsed.option("--date"))
+        throw UserError("--json FILE or --db PATH [--date YYYY-MM-DD] is required");
     const ordered_json report = read_json_object(*path);
     out << format_day_report(text_member(report, "shop_name", "", ""), text_member(report, "biz_date", ""),
         written_clock_time(text_member(report, "printed_at", "")), report_items(report))
@@ -84,8 +87,8 @@ int run_day_report(const std::vector<std::string> &args, std::ostream &out)
 
 const CommandRegistration receipt { { "receipt", "--json FILE [--width 32|48]",
     "receipt text of the bill described in FILE", run_receipt } };
-const CommandRegistration day_report { { "day-report", "--json FILE",
-    "day item report text of the day described in FILE", run_day_report } };
+const CommandRegistration day_report { { "day-report", "--json FILE | --db PATH [--date YYYY-MM-DD]",
+    "day item report text of the day described in FILE, or of a day of the database", run_day_report } };
 
 } // namespace
 

@@ -245,6 +245,26 @@ std::vector<BillLine> LocalDB::get_bill_lines(const std::string &bill_id) const
     return lines;
 }
 
+std::optional<BillRow> LocalDB::bill_by_number(const std::string &bill_number) const
+{
+    SQLite::Statement stmt(*conn_, "SELECT * FROM bills WHERE bill_number = ? ORDER BY rowid DESC LIMIT 1");
+    stmt.bind(1, bill_number);
+    if (!stmt.executeStep()) {
+        return std::nullopt;
+    }
+    return read_bill(stmt);
+}
+
+std::vector<CartLine> LocalDB::bill_cart_lines(const std::string &bill_id) const
+{
+    std::vector<CartLine> lines;
+    for (const BillLine &line : get_bill_lines(bill_id)) {
+        lines.emplace_back(line.item_id, line.item_name, Decimal::parse(line.unit_price), static_cast<int>(line.qty),
+            item_gst_rate(line.item_id));
+    }
+    return lines;
+}
+
 std::vector<QueueRow> LocalDB::pending_sync() const
 {
     return read_queue(*conn_, "SELECT * FROM sync_queue ORDER BY created_at, rowid");

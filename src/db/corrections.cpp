@@ -16,24 +16,6 @@
 
 namespace brewnest {
 
-namespace {
-
-// The current rate of the line's menu item, active or not; none lets the shop rate apply.
-std::optional<Decimal> item_rate(const LocalDB &db, const std::optional<std::string> &item_id)
-{
-    if (!item_id || item_id->empty()) {
-        return std::nullopt;
-    }
-    const auto item = db.get_item(*item_id);
-    Decimal rate;
-    if (!item || !item->gst_rate || item->gst_rate->empty() || !Decimal::try_parse(*item->gst_rate, rate)) {
-        return std::nullopt;
-    }
-    return rate;
-}
-
-} // namespace
-
 void LocalDB::_check_bill_change(
     const BillRow &bill, bool is_owner, const char *other_day_refusal, const char *closed_refusal) const
 {
@@ -126,7 +108,7 @@ BillCorrection LocalDB::update_bill_quantities(const std::string &local_id,
         update.reset();
         list_total += subtotal;
         result.lines.push_back(CartLine(line.item_id, line.item_name, unit_price, static_cast<int>(qty),
-            item_rate(*this, line.item_id)));
+            item_gst_rate(line.item_id)));
         nlohmann::ordered_json item;
         item["item_id"] = line.item_id.value_or("");
         item["item_name"] = line.item_name;

@@ -83,6 +83,9 @@ public:
     std::optional<ItemRow> get_item(const std::string &item_id) const;
     std::optional<ItemRow> find_item_by_name(const std::string &name) const;
     std::optional<std::string> category_name(const std::optional<std::string> &category_id) const;
+    // The item's own GST rate (active or not); none when it has no decimal rate, so the
+    // shop rate applies.
+    std::optional<Decimal> item_gst_rate(const std::optional<std::string> &item_id) const;
     void seed_demo_menu_if_empty();
 
     // ---- bill ledger and sync queue (bills.cpp) ----
@@ -95,6 +98,9 @@ public:
     std::vector<RecentBill> list_recent_bills(
         int limit = 40, const std::string &biz_date = {}, const std::string &cashier = {}) const;
     std::vector<BillLine> get_bill_lines(const std::string &bill_id) const;
+    std::optional<BillRow> bill_by_number(const std::string &bill_number) const;
+    // A stored bill's lines as cart lines for a reprint, with their items' current GST rates.
+    std::vector<CartLine> bill_cart_lines(const std::string &bill_id) const;
     std::vector<QueueRow> pending_sync() const;
     // Removes the queued upload only while its created_at is still `queued_at`.
     void mark_synced(const std::string &local_id, const std::string &queued_at);

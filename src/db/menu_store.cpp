@@ -401,6 +401,19 @@ std::optional<std::string> LocalDB::category_name(const std::optional<std::strin
     return stmt.getColumn(0).getString();
 }
 
+std::optional<Decimal> LocalDB::item_gst_rate(const std::optional<std::string> &item_id) const
+{
+    if (!item_id || item_id->empty()) {
+        return std::nullopt;
+    }
+    const auto item = get_item(*item_id);
+    Decimal rate;
+    if (!item || !item->gst_rate || item->gst_rate->empty() || !Decimal::try_parse(*item->gst_rate, rate)) {
+        return std::nullopt;
+    }
+    return rate;
+}
+
 void LocalDB::seed_demo_menu_if_empty()
 {
     auto tx = write_transaction();

@@ -1,0 +1,144 @@
+// tillowave-cli's store commands against a database written by the store itself.
+
+#include "db/local_db.h"
+
+#include "cli_run.h"
+#include "golden.h"
+#include "manual_clock.h"
+#include "store_fixture.h"
+#include "temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+using namespace brewnest;
+using brewnest::testing::cart_of;
+using brewnest::testing::CliRun;
+using brewnest::testing::ManualClock;
+using brewnest::testing::read_fixture;
+using brewnest::testing::TempDir;
+
+namespace {
+
+CliRun run_cli(const std::vector<std::string> &args)
+{
+    // Receipts show the sale in the PC's local time.
+    qputenv("TZ", "UTC");
+    return brewnest::testing::run_program(QStringLiteral(TILLOWAVE_CLI), args);
+}
+
+void expect_one_line_error(const CliRun &run, const std::string &message)
+{
+    EXPECT_EQ(run.status, 2) << message;
+    EXPECT_EQ(run.out, "") << message;
+    EXPECT_EQ(run.err, "tillowave-cli: " + message + "\n");
+}
+
+// The example day: six bills of 30 April, then the receipt example sale of 1 May at 15:50.
+class CliStoreTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    std::string path = dir.file("brewnest.db");
+
+    void SetUp() override
+    {
+        ManualClock clock("2024-04-30T10:00:00Z");
+        LocalDB db(path, &clock);
+        db.seed_demo_menu_if_empty();
+        for (int i = 0; i < 6; ++i) {
+            db.save_bill(cart_of({ { std::nullopt, "BISCUIT", "5" } }), "upi", std::nullopt, std::nullopt, "asha");
+        }
+        clock.set("2024-05-01T15:50:00Z");
+        db.save_bill(cart_of({ { "small-tea", "SMALL TEA", "12", 2 }, { "lassi", "LASSI", "20" } }), "cash",
+            std::nullopt, Decimal::parse("2.10"), "ravi");
+        db.set_setting("receipt_template", "gst_cgst_sgst");
+    }
+};
+
+} // namespace
+
+TEST_F(CliStoreTest, SettingsGetAndSet)
+{
+    EXPECT_EQ(run_cli({ "settings", "set", "shop_name", "Chai Point", "--db", path }).status, 0);
+    const CliRun got = run_cli({ "settings", "--db", path, "get", "shop_name" });
+    EXPECT_EQ(got.status, 0);
+    EXPECT_EQ(got.out, "Chai Point\n");
+    EXPECT_EQ(run_cli({ "settings", "set", "gstin", "", "--db", path }).status, 0);
+    EXPECT_EQ(run_cli({ "settings", "get", "gstin", "--db", path }).out, "\n");
+
+    const CliRun missing = run_cli({ "settings", "get", "printer_name", "--db", path });
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.out, "");
+    EXPECT_EQ(missing.err, "");
+}
+
+TEST_F(CliStoreTest, DayTotalsAndBillsAsJson)
+{
+    const CliRun totals = run_cli({ "day-totals", "--db", path, "--date", "2024-05-01" });
+    EXPECT_EQ(totals.status, 0);
+    EXPECT_EQ(totals.out,
+        "{\"biz_date\": \"2024-05-01\", \"cash\": \"44.00\", \"upi\": \"0\", \"sales_total\": \"44.00\", "
+        "\"complimentary_value\": \"0\", \"bill_count\": 1}\n");
+    EXPECT_EQ(run_cli({ "day-totals", "--db", path, "--date", "2024-04-30", "--cashier", "asha" }).out,
+        "{\"biz_date\": \"2024-04-30\", \"cash\": \"0\", \"upi\": \"30.00\", \"sales_total\": \"30.00\", "
+        "\"complimentary_value\": \"0\", \"bill_count\": 6}\n");
+
+    const CliRun bills = run_cli({ "bills", "--db", path, "--date", "2024-04-30", "--limit", "2" });
+    EXPECT_EQ(bills.status, 0);
+    const auto list = nlohmann::ordered_json::parse(bills.out);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0]["biz_date"], "2024-04-30");
+    EXPECT_EQ(list[0]["created_by"], "asha");
+    EXPECT_EQ(list[0]["status"], "active");
+    EXPECT_TRUE(list[0]["void_reason"].is_null());
+    std::vector<std::string> keys;
+    for (const auto &[key, value] : list[0].items()) {
+        keys.push_back(key);
+    }
+    EXPECT_EQ(keys,
+        (std::vector<std::string> { "id", "local_id", "bill_number", "total", "payment_mode", "created_at", "biz_date",
+            "status", "void_reason", "voided_by", "created_by" }));
+    EXPECT_EQ(nlohmann::ordered_json::parse(run_cli({ "bills", "--db", path, "--cashier", "ravi" }).out).size(), 1u);
+    EXPECT_EQ(nlohmann::ordered_json::parse(run_cli({ "bills", "--db", path }).out).size(), 7u);
+}
+
+TEST_F(CliStoreTest, ReprintRebuildsTheReceiptFromTheStoredBill)
+{
+    const CliRun run = run_cli({ "reprint", "T-0007", "--db", path });
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, read_fixture("receipt/example_gst_32.txt"));
+
+    EXPECT_EQ(run_cli({ "settings", "set", "printer_paper_mm", "80", "--db", path }).status, 0);
+    const CliRun wide = run_cli({ "reprint", "T-0007", "--db", path });
+    EXPECT_EQ(wide.out.substr(0, 49), std::string(48, '=') + "\n");
+    EXPECT_EQ(run_cli({ "reprint", "T-0007", "--db", path, "--width", "32" }).out, run.out);
+}
+
+TEST_F(CliStoreTest, DayReportOfAStoredDay)
+{
+    EXPECT_EQ(run_cli({ "settings", "set", "shop_name", "Demo Tea Shop", "--db", path }).status, 0);
+    const CliRun run = run_cli({ "day-report", "--db", path, "--date", "2024-05-01" });
+    EXPECT_EQ(run.status, 0) << run.err;
+    // Printed now: only the clock time differs from the example slip.
+    const std::regex printed_time("TM:[0-2][0-9]:[0-5][0-9]");
+    EXPECT_EQ(std::regex_replace(run.out, printed_time, "TM:--:--"),
+        std::regex_replace(read_fixture("receipt/day_report.txt"), printed_time, "TM:--:--"));
+}
+
+TEST_F(CliStoreTest, ErrorsPrintOneLineAndExit2)
+{
+    expect_one_line_error(run_cli({ "reprint", "T-9999", "--db", path }), "reprint: no bill T-9999 in this database");
+    expect_one_line_error(run_cli({ "reprint", "T-0007", "--db", path, "--width", "40" }),
+        "reprint: width must be 32 or 48, not \"40\"");
+    expect_one_line_error(run_cli({ "day-totals" }), "day-totals: --db PATH is required");
+    expect_one_line_error(run_cli({ "bills", "--db", path, "--limit", "many" }),
+        "bills: --limit is not a decimal number: \"many\"");
+    expect_one_line_error(run_cli({ "settings", "remove", "x", "--db", path }),
+        "settings: expected get KEY or set KEY VALUE");
+    expect_one_line_error(run_cli({ "settings", "set", "x", "--db", path }), "settings: expected 3 argument(s), got 2");
+    expect_one_line_error(run_cli({ "day-report", "--db", path, "--json", "x.json", "--date", "2024-05-01" }),
+        "day-report: --json FILE or --db PATH [--date YYYY-MM-DD] is required");
+}
