@@ -40,7 +40,7 @@ void ensure_gui()
     });
     static int argc = 1;
     static char name[] = "tillowave-cli";
-    static char *argv[] = {name, nullptr};
+    static char *argv[] = { name, nullptr };
     static std::unique_ptr<QGuiApplication> app = std::make_unique<QGuiApplication>(argc, argv);
 }
 
@@ -88,8 +88,8 @@ std::string parse_paper(const Arguments &parsed)
 int run_escpos(const std::vector<std::string> &args, std::ostream &out)
 {
     std::vector<std::string> rest = args;
-    const std::set<std::string> flags = take_flags(rest, {"--no-cut", "--drawer"});
-    const Arguments parsed = parse_arguments(rest, {"--paper", "--in", "--out"}, 0);
+    const std::set<std::string> flags = take_flags(rest, { "--no-cut", "--drawer" });
+    const Arguments parsed = parse_arguments(rest, { "--paper", "--in", "--out" }, 0);
     const std::string paper = parse_paper(parsed);
     const std::string text = read_text(parsed.option("--in"));
     if (needs_image(text))
@@ -104,14 +104,14 @@ int run_escpos(const std::vector<std::string> &args, std::ostream &out)
 
 int run_test_page(const std::vector<std::string> &args, std::ostream &out)
 {
-    const Arguments parsed = parse_arguments(args, {"--columns"}, 0);
+    const Arguments parsed = parse_arguments(args, { "--columns" }, 0);
     out << test_page(parse_width(parsed.option("--columns").value_or("32"))) << "\n";
     return 0;
 }
 
 int run_render(const std::vector<std::string> &args, std::ostream &)
 {
-    const Arguments parsed = parse_arguments(args, {"--paper", "--in", "--out"}, 0);
+    const Arguments parsed = parse_arguments(args, { "--paper", "--in", "--out" }, 0);
     const std::string paper = parse_paper(parsed);
     const auto in = parsed.option("--in");
     const auto png = parsed.option("--out");
@@ -121,7 +121,8 @@ int run_render(const std::vector<std::string> &args, std::ostream &)
     ensure_gui();
     QSaveFile file(QString::fromStdString(*png));
     if (!file.open(QIODevice::WriteOnly)
-        || !printed_dots(render_receipt_image(text, PAPER_DOTS.at(paper), PAPER_COLUMNS.at(paper))).save(&file, "PNG")
+        || !printed_dots(render_receipt_image(text, PAPER_DOTS.at(paper), PAPER_COLUMNS.at(paper)))
+                .save(&file, "PNG")
         || !file.commit())
         throw UserError("cannot write " + *png + ": " + file.errorString().toStdString());
     return 0;
@@ -136,14 +137,15 @@ int run_photo(const std::vector<std::string> &args, std::ostream &)
     return 0;
 }
 
-const CommandRegistration escpos{{"escpos", "[--paper 58|80] [--no-cut] [--drawer] [--in FILE] [--out FILE]",
-                                  "ESC/POS print job of the receipt text (standard input by default)", run_escpos}};
-const CommandRegistration test_page_command{
-    {"test-page", "[--columns 32|48]", "text of the printer test page", run_test_page}};
-const CommandRegistration render{{"render", "[--paper 58|80] --in FILE --out PNG",
-                                  "receipt image of the text, black and white dots as the printer prints them", run_render}};
-const CommandRegistration photo{
-    {"photo", "SRC DEST", "square 320 px product photo of SRC written to DEST as JPEG", run_photo}};
+const CommandRegistration escpos { { "escpos",
+    "[--paper 58|80] [--no-cut] [--drawer] [--in FILE] [--out FILE]",
+    "ESC/POS print job of the receipt text (standard input by default)", run_escpos } };
+const CommandRegistration test_page_command { { "test-page", "[--columns 32|48]",
+    "text of the printer test page", run_test_page } };
+const CommandRegistration render { { "render", "[--paper 58|80] --in FILE --out PNG",
+    "receipt image of the text, black and white dots as the printer prints them", run_render } };
+const CommandRegistration photo { { "photo", "SRC DEST",
+    "square 320 px product photo of SRC written to DEST as JPEG", run_photo } };
 
 } // namespace
 

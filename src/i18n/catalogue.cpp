@@ -22,10 +22,11 @@ static void init_catalogue_resources()
 
 namespace brewnest {
 
-const std::vector<Language> LANGS = {{"en", "lang.en"}, {"ta", "lang.ta"}, {"hi", "lang.hi"}, {"kn", "lang.kn"}};
-const std::vector<std::string> VOID_REASON_IDS = {"wrong_item", "duplicate", "customer_cancelled", "wrong_payment",
-                                                  "other"};
-const std::vector<std::string> CLOSE_EXPENSE_IDS = {"milk", "sugar", "tea_powder", "other"};
+const std::vector<Language> LANGS
+    = { { "en", "lang.en" }, { "ta", "lang.ta" }, { "hi", "lang.hi" }, { "kn", "lang.kn" } };
+const std::vector<std::string> VOID_REASON_IDS
+    = { "wrong_item", "duplicate", "customer_cancelled", "wrong_payment", "other" };
+const std::vector<std::string> CLOSE_EXPENSE_IDS = { "milk", "sugar", "tea_powder", "other" };
 const char *const SETTING_UI_LANG = "ui_lang";
 
 namespace {
@@ -47,7 +48,8 @@ std::optional<QString> source_tree()
 {
     if (QCoreApplication::instance() == nullptr)
         return std::nullopt;
-    QFile marker(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("brewnest-source-tree.txt")));
+    QFile marker(
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("brewnest-source-tree.txt")));
     if (!marker.open(QIODevice::ReadOnly | QIODevice::Text))
         return std::nullopt;
     const QString folder = QTextStream(&marker).readLine().trimmed();
@@ -68,11 +70,11 @@ const Catalogue &load(const std::string &code)
     Catalogue catalogue;
     QFile file(QDir(catalogue_folder()).filePath(QString::fromStdString(code) + QStringLiteral(".json")));
     if (file.open(QIODevice::ReadOnly)) {
-        QJsonParseError error{};
+        QJsonParseError error {};
         const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
         if (!document.isObject())
             qWarning("catalogue %s is not a JSON object: %s", qPrintable(file.fileName()),
-                     qPrintable(error.errorString()));
+                qPrintable(error.errorString()));
         const QJsonObject object = document.object();
         for (auto it = object.begin(); it != object.end(); ++it) {
             if (it.value().isString())
@@ -115,8 +117,8 @@ std::optional<QString> fill(const QString &text, const NamedValues &values)
             if (close < 0)
                 return std::nullopt;
             const std::string name = text.mid(i + 1, close - i - 1).toStdString();
-            const auto value = std::find_if(values.begin(), values.end(),
-                                            [&](const auto &named) { return named.first == name; });
+            const auto value = std::find_if(
+                values.begin(), values.end(), [&](const auto &named) { return named.first == name; });
             if (value == values.end())
                 return std::nullopt;
             out += value->second;
@@ -136,7 +138,8 @@ QString catalogue_folder()
     if (!source) {
         static const bool registered = (init_catalogue_resources(), true);
         (void)registered;
-        for (const QString &packaged : {QStringLiteral(":/brewnest_desktop/locales/pos"), QStringLiteral(":/locales/pos")}) {
+        for (const QString &packaged :
+            { QStringLiteral(":/brewnest_desktop/locales/pos"), QStringLiteral(":/locales/pos") }) {
             if (is_folder(packaged))
                 return packaged;
         }
@@ -171,7 +174,8 @@ QString en_label(const std::string &key)
 
 void set_lang(const std::string &code)
 {
-    const bool known = std::any_of(LANGS.begin(), LANGS.end(), [&](const Language &lang) { return code == lang.code; });
+    const bool known
+        = std::any_of(LANGS.begin(), LANGS.end(), [&](const Language &lang) { return code == lang.code; });
     current_lang = known ? code : ENGLISH;
     load(current_lang);
 }

@@ -15,7 +15,7 @@ namespace brewnest {
 class LocalDB;
 
 struct Language {
-    const char *code;     // "en"
+    const char *code; // "en"
     const char *name_key; // "lang.en"
 };
 extern const std::vector<Language> LANGS; // en, ta, hi, kn

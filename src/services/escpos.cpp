@@ -6,8 +6,8 @@
 
 namespace brewnest {
 
-const std::map<std::string, int> PAPER_COLUMNS = {{"58", 32}, {"80", 48}};
-const std::map<std::string, int> PAPER_DOTS = {{"58", 384}, {"80", 576}};
+const std::map<std::string, int> PAPER_COLUMNS = { { "58", 32 }, { "80", 48 } };
+const std::map<std::string, int> PAPER_DOTS = { { "58", 384 }, { "80", 576 } };
 const std::string DEFAULT_PAPER = "58";
 
 const std::string ESC = "\x1b";
@@ -17,8 +17,13 @@ const std::string DRAWER_KICK = ESC + std::string("p\x00\x19\xfa", 4);
 const std::string CUT = GS + std::string("V\x42\x00", 3);
 
 const AsciiFallback ASCII_FALLBACKS[7] = {
-    {u'\u2014', "-"},   {u'\u2013', "-"},  {u'\u20b9', "Rs."}, {u'\u2019', "'"},
-    {u'\u2018', "'"},   {u'\u201c', "\""}, {u'\u201d', "\""},
+    { u'\u2014', "-" },
+    { u'\u2013', "-" },
+    { u'\u20b9', "Rs." },
+    { u'\u2019', "'" },
+    { u'\u2018', "'" },
+    { u'\u201c', "\"" },
+    { u'\u201d', "\"" },
 };
 
 namespace {

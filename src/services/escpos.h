@@ -14,11 +14,11 @@ extern const std::map<std::string, int> PAPER_DOTS;
 extern const std::string DEFAULT_PAPER; // "58"
 
 // Command bytes. Jobs are byte strings in std::string.
-extern const std::string ESC;         // 1B
-extern const std::string GS;          // 1D
-extern const std::string INIT;        // ESC @
+extern const std::string ESC; // 1B
+extern const std::string GS; // 1D
+extern const std::string INIT; // ESC @
 extern const std::string DRAWER_KICK; // ESC p 0 25 250: pin 2, 50 ms on, 500 ms off
-extern const std::string CUT;         // GS V 66 0: feed to the cutter, partial cut
+extern const std::string CUT; // GS V 66 0: feed to the cutter, partial cut
 
 // Typographic characters with ASCII look-alikes (dashes, rupee sign as "Rs.", curly quotes);
 // nothing else is substituted, so a middle dot or an ellipsis sends the text to the image route.
@@ -34,6 +34,6 @@ bool needs_image(const std::string &utf8);
 // The whole job: init, optional drawer kick, body, four line feeds, optional cut.
 // `paper` must be a key of the paper table.
 std::string build_escpos(const std::string &utf8, bool cut = true, bool open_drawer = false,
-                         const std::string &paper = DEFAULT_PAPER);
+    const std::string &paper = DEFAULT_PAPER);
 
 } // namespace brewnest

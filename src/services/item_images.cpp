@@ -29,7 +29,7 @@ constexpr int GRID_MIN_TONE_DISTANCE = 28;
 constexpr int GRID_SAMPLE_DISTANCE = 36;
 constexpr double GRID_MIN_MATCH_RATIO = 0.82;
 constexpr int GRID_PIXEL_DISTANCE = 32;
-constexpr int GRID_TILE_SIZES[] = {8, 10, 16, 4};
+constexpr int GRID_TILE_SIZES[] = { 8, 10, 16, 4 };
 
 int luma(QRgb c)
 {
@@ -39,7 +39,7 @@ int luma(QRgb c)
 int chroma(QRgb c)
 {
     const int r = qRed(c), g = qGreen(c), b = qBlue(c);
-    return std::max({r, g, b}) - std::min({r, g, b});
+    return std::max({ r, g, b }) - std::min({ r, g, b });
 }
 
 int distance(QRgb a, QRgb b)
@@ -62,6 +62,14 @@ void ensure_32_bit(QImage &img)
 QRgb *pixel_at(QImage &img, int x, int y)
 {
     return reinterpret_cast<QRgb *>(img.scanLine(y)) + x;
+}
+
+// A picture the owner picked; null when unreadable or too big to decode safely.
+QImage read_picture(const std::string &path)
+{
+    QImageReader::setAllocationLimit(PICTURE_ALLOCATION_LIMIT_MB);
+    QImageReader reader(QString::fromStdString(path));
+    return reader.read();
 }
 
 } // namespace
@@ -97,7 +105,7 @@ void _flood_fill_dark_corners(QImage &img, const QColor &fill)
 
     // An explicit stack: a large dark backdrop must not exhaust the call stack.
     std::vector<char> visited(static_cast<std::size_t>(w) * h, 0);
-    std::vector<std::pair<int, int>> stack = {{0, 0}, {w - 1, 0}, {0, h - 1}, {w - 1, h - 1}};
+    std::vector<std::pair<int, int>> stack = { { 0, 0 }, { w - 1, 0 }, { 0, h - 1 }, { w - 1, h - 1 } };
     while (!stack.empty()) {
         const auto [x, y] = stack.back();
         stack.pop_back();
@@ -111,10 +119,10 @@ void _flood_fill_dark_corners(QImage &img, const QColor &fill)
         if (chroma(*pixel) > DARK_MAX_CHROMA || luma(*pixel) > DARK_MAX_LUMA)
             continue;
         *pixel = fill_rgb;
-        stack.push_back({x + 1, y});
-        stack.push_back({x - 1, y});
-        stack.push_back({x, y + 1});
-        stack.push_back({x, y - 1});
+        stack.push_back({ x + 1, y });
+        stack.push_back({ x - 1, y });
+        stack.push_back({ x, y + 1 });
+        stack.push_back({ x, y - 1 });
     }
 }
 
@@ -159,7 +167,8 @@ void _flatten_checkerboard(QImage &img, const QColor &fill)
 
 QImage prepare_product_image(const QImage &img, int size)
 {
-    const QImage source = img.format() == QImage::Format_ARGB32 ? img : img.convertToFormat(QImage::Format_ARGB32);
+    const QImage source
+        = img.format() == QImage::Format_ARGB32 ? img : img.convertToFormat(QImage::Format_ARGB32);
     const QImage scaled = source.scaled(size, size, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
     const int x = std::max(0, (scaled.width() - size) / 2);
     const int y = std::max(0, (scaled.height() - size) / 2);
@@ -176,13 +185,6 @@ QImage prepare_product_image(const QImage &img, int size)
     return canvas;
 }
 
-QImage read_picture(const std::string &path)
-{
-    QImageReader::setAllocationLimit(PICTURE_ALLOCATION_LIMIT_MB);
-    QImageReader reader(QString::fromStdString(path));
-    return reader.read();
-}
-
 bool save_resized_image(const std::string &source, const std::string &dest)
 {
     const QImage picture = read_picture(source);
@@ -193,8 +195,8 @@ bool save_resized_image(const std::string &source, const std::string &dest)
         return false;
     // Written beside the target and renamed over it: a card never reads half a photo.
     QSaveFile file(target);
-    return file.open(QIODevice::WriteOnly) && prepare_product_image(picture, MAX_IMAGE_SIZE).save(&file, "JPEG", 90)
-        && file.commit();
+    return file.open(QIODevice::WriteOnly)
+        && prepare_product_image(picture, MAX_IMAGE_SIZE).save(&file, "JPEG", 90) && file.commit();
 }
 
 std::optional<QPixmap> product_thumb_pixmap(const std::string &path, int size)

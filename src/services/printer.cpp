@@ -26,19 +26,19 @@ PrintResult print_job(const LocalDB *store, const std::string &text, bool cash, 
 {
     const std::string printer = store ? store->get_setting(SETTING_PRINTER, "") : std::string();
     if (printer.empty())
-        return {false, "No printer selected (Admin \u2192 Receipt). Receipt saved to file."};
+        return { false, "No printer selected (Admin \u2192 Receipt). Receipt saved to file." };
     if (sink == nullptr)
-        return {false, "Printing is only supported on Windows. Receipt saved to file."};
+        return { false, "Printing is only supported on Windows. Receipt saved to file." };
     try {
         const bool cut = _flag(*store, SETTING_CUT, true);
         const bool open_drawer = cash && _flag(*store, SETTING_DRAWER, false);
         (*sink)(printer, build_escpos(text, cut, open_drawer, paper_mm(store)));
     } catch (const std::exception &error) {
-        return {false, "Printer not ready (" + printer + "): " + error.what() + RECEIPT_SAVED};
+        return { false, "Printer not ready (" + printer + "): " + error.what() + RECEIPT_SAVED };
     } catch (...) {
-        return {false, "Printer not ready (" + printer + "): unknown error" + RECEIPT_SAVED};
+        return { false, "Printer not ready (" + printer + "): unknown error" + RECEIPT_SAVED };
     }
-    return {true, "Printed on " + printer};
+    return { true, "Printed on " + printer };
 }
 
 std::string ruler(int width)
@@ -78,7 +78,8 @@ bool _flag(const LocalDB &store, const std::string &key, bool fallback)
 
 PrintResult print_text(const LocalDB *store, const std::string &text, bool cash)
 {
-    const JobSink spooler = [](const std::string &printer, const std::string &job) { send_raw(printer, job); };
+    const JobSink spooler
+        = [](const std::string &printer, const std::string &job) { send_raw(printer, job); };
     return print_job(store, text, cash, spooler_available() ? &spooler : nullptr);
 }
 
@@ -95,12 +96,14 @@ std::string test_page(int columns)
         centre("TilloWave", w),
         centre("Printer test", w),
         std::string(w, '='),
-        "Paper width: " + std::string(columns >= 48 ? "80" : "58") + " mm (" + std::to_string(columns) + " chars)",
+        "Paper width: " + std::string(columns >= 48 ? "80" : "58") + " mm (" + std::to_string(columns)
+            + " chars)",
         ruler(columns),
         amount_row("Masala Tea x2", columns),
         amount_row("TOTAL", columns),
         std::string(w, '-'),
-        "\u0bae\u0b9a\u0bbe\u0bb2\u0bbe \u0b9f\u0bc0 \u00b7 \u092e\u0938\u093e\u0932\u093e \u091a\u093e\u092f \u00b7 "
+        "\u0bae\u0b9a\u0bbe\u0bb2\u0bbe \u0b9f\u0bc0 \u00b7 \u092e\u0938\u093e\u0932\u093e "
+        "\u091a\u093e\u092f \u00b7 "
         "\u0cae\u0cb8\u0cbe\u0cb2\u0cbe \u0c9f\u0cc0",
         centre("If this line fits on one row,", w),
         centre("the paper width is correct.", w),
@@ -115,8 +118,8 @@ std::string test_page(int columns)
     return page;
 }
 
-std::string save_receipt_file(const std::string &text, const std::string &receipts_dir,
-                              const std::string &bill_number)
+std::string save_receipt_file(
+    const std::string &text, const std::string &receipts_dir, const std::string &bill_number)
 {
     // The bill number becomes a file name; it must not reach outside the folder.
     if (bill_number.empty() || bill_number == "." || bill_number == ".."
@@ -136,7 +139,7 @@ std::string save_receipt_file(const std::string &text, const std::string &receip
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         throw UserError("Could not write the receipt file " + path.toStdString() + ": "
-                        + file.errorString().toStdString());
+            + file.errorString().toStdString());
     return QDir::toNativeSeparators(path).toStdString();
 }
 

@@ -11,9 +11,9 @@ namespace brewnest {
 class LocalDB;
 
 extern const char *const SETTING_PRINTER; // "printer_name": Windows printer name, empty = none
-extern const char *const SETTING_PAPER;   // "printer_paper_mm": "58" or "80"
-extern const char *const SETTING_CUT;     // "printer_cut": flag, on when missing
-extern const char *const SETTING_DRAWER;  // "printer_open_drawer": flag, off when missing
+extern const char *const SETTING_PAPER; // "printer_paper_mm": "58" or "80"
+extern const char *const SETTING_CUT; // "printer_cut": flag, on when missing
+extern const char *const SETTING_DRAWER; // "printer_open_drawer": flag, off when missing
 
 struct PrintResult {
     bool ok = false;
@@ -41,8 +41,8 @@ std::string test_page(int columns);
 // Writes `<receipts_dir>/<bill_number>.txt` whole (UTF-8 without BOM, the platform's line
 // endings), replacing an earlier file; returns its path. Throws UserError when the folder or
 // the file cannot be written.
-std::string save_receipt_file(const std::string &text, const std::string &receipts_dir,
-                              const std::string &bill_number);
+std::string save_receipt_file(
+    const std::string &text, const std::string &receipts_dir, const std::string &bill_number);
 
 PrintResult try_print_receipt(const std::string &text, const LocalDB *store = nullptr, bool cash = false);
 

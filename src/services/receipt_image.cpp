@@ -38,8 +38,8 @@ namespace {
 
 void draw_line(QPainter &painter, const QFontMetrics &metrics, const QRect &box, const QString &piece)
 {
-    static const QRegularExpression amount_row(QString::fromLatin1(AMOUNT_ROW),
-                                               QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression amount_row(
+        QString::fromLatin1(AMOUNT_ROW), QRegularExpression::UseUnicodePropertiesOption);
     const QString core = piece.trimmed();
     if (core.isEmpty())
         return;
@@ -52,9 +52,10 @@ void draw_line(QPainter &painter, const QFontMetrics &metrics, const QRect &box,
     if (row.hasMatch()) {
         const QString amount = row.captured(2);
         painter.drawText(box, Qt::AlignRight | Qt::AlignVCenter, amount);
-        const int room = box.width() - metrics.horizontalAdvance(amount) - metrics.horizontalAdvance(QLatin1Char(' '));
-        painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter,
-                         metrics.elidedText(row.captured(1), Qt::ElideRight, room));
+        const int room
+            = box.width() - metrics.horizontalAdvance(amount) - metrics.horizontalAdvance(QLatin1Char(' '));
+        painter.drawText(
+            box, Qt::AlignLeft | Qt::AlignVCenter, metrics.elidedText(row.captured(1), Qt::ElideRight, room));
     } else if (piece.startsWith(QLatin1Char(' '))) {
         // Lines centred with spaces are centred by their drawn width instead.
         painter.drawText(box, Qt::AlignHCenter | Qt::AlignVCenter, core);
@@ -67,8 +68,8 @@ void draw_line(QPainter &painter, const QFontMetrics &metrics, const QRect &box,
 
 QStringList receipt_font_families()
 {
-    QStringList families = {QStringLiteral("Consolas"), QStringLiteral("Nirmala UI"), QStringLiteral("Latha"),
-                            QStringLiteral("Mangal"), QStringLiteral("Tunga")};
+    QStringList families = { QStringLiteral("Consolas"), QStringLiteral("Nirmala UI"),
+        QStringLiteral("Latha"), QStringLiteral("Mangal"), QStringLiteral("Tunga") };
 #ifndef _WIN32
     families << QStringLiteral("DejaVu Sans Mono") << QStringLiteral("Noto Sans Tamil")
              << QStringLiteral("Noto Sans Devanagari") << QStringLiteral("Noto Sans Kannada");
@@ -86,7 +87,8 @@ QImage render_receipt_image(const std::string &utf8, int dots, int columns)
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     const QStringList pieces = text.split(QLatin1Char('\n'));
 
-    QImage img(dots, line_height * std::max<int>(1, static_cast<int>(pieces.size())), QImage::Format_Grayscale8);
+    QImage img(
+        dots, line_height * std::max<int>(1, static_cast<int>(pieces.size())), QImage::Format_Grayscale8);
     img.fill(Qt::white);
     QPainter painter(&img);
     painter.setFont(font);
@@ -112,7 +114,8 @@ std::string raster_bytes(const QImage &img, int band)
 {
     if (band < 1)
         throw std::invalid_argument("raster band must hold at least one row");
-    const QImage gray = img.format() == QImage::Format_Grayscale8 ? img : img.convertToFormat(QImage::Format_Grayscale8);
+    const QImage gray
+        = img.format() == QImage::Format_Grayscale8 ? img : img.convertToFormat(QImage::Format_Grayscale8);
     const int width = gray.width();
     const int height = gray.height();
     const int row_bytes = (width + 7) / 8;
@@ -121,9 +124,9 @@ std::string raster_bytes(const QImage &img, int band)
     out.reserve(static_cast<std::size_t>(height) * row_bytes + (height / std::max(1, band) + 1) * 8);
     for (int top = 0; top < height; top += band) {
         const int rows = std::min(band, height - top);
-        const char header[8] = {'\x1d', 'v', '0', '\0', static_cast<char>(row_bytes % 256),
-                                static_cast<char>(row_bytes / 256), static_cast<char>(rows % 256),
-                                static_cast<char>(rows / 256)};
+        const char header[8] = { '\x1d', 'v', '0', '\0', static_cast<char>(row_bytes % 256),
+            static_cast<char>(row_bytes / 256), static_cast<char>(rows % 256),
+            static_cast<char>(rows / 256) };
         out.append(header, sizeof header);
         for (int y = top; y < top + rows; ++y) {
             const uchar *pixels = gray.constScanLine(y);

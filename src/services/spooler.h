@@ -18,8 +18,8 @@ std::vector<std::string> list_printers();
 
 // Hands `data` unchanged to the printer as one RAW job. Throws std::runtime_error carrying
 // the system's error text; the printer is closed again whatever failed.
-void send_raw(const std::string &printer_name, const std::string &data,
-              const std::string &job_name = DEFAULT_JOB_NAME);
+void send_raw(
+    const std::string &printer_name, const std::string &data, const std::string &job_name = DEFAULT_JOB_NAME);
 
 // Exact duplicates dropped, then sorted by the lower-cased name.
 std::vector<std::string> sorted_printer_names(std::vector<std::string> names);

@@ -20,7 +20,8 @@ std::wstring widen(const std::string &utf8)
 {
     if (utf8.empty())
         return {};
-    const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    const int length
+        = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
     std::wstring wide(static_cast<std::size_t>(length), L'\0');
     MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), length);
     return wide;
@@ -41,13 +42,14 @@ std::string narrow(const wchar_t *wide)
 std::runtime_error spooler_error(const char *call, DWORD code)
 {
     wchar_t *buffer = nullptr;
-    const DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM
-                                            | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                        nullptr, code, 0, reinterpret_cast<wchar_t *>(&buffer), 0, nullptr);
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+        code, 0, reinterpret_cast<wchar_t *>(&buffer), 0, nullptr);
     std::string text = length > 0 ? narrow(buffer) : std::string();
     if (buffer != nullptr)
         LocalFree(buffer);
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '.'))
+    while (!text.empty()
+        && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '.'))
         text.pop_back();
     std::string message = std::string(call) + " failed (error " + std::to_string(code) + ")";
     if (!text.empty())
@@ -107,7 +109,7 @@ void send_raw(const std::string &printer_name, const std::string &data, const st
         }
     };
 
-    DOC_INFO_1W doc_info{};
+    DOC_INFO_1W doc_info {};
     doc_info.pDocName = document.data();
     doc_info.pOutputFile = nullptr;
     doc_info.pDatatype = datatype;
@@ -117,7 +119,8 @@ void send_raw(const std::string &printer_name, const std::string &data, const st
         DWORD written = 0;
         if (!StartPagePrinter(handle))
             fail("StartPagePrinter", GetLastError());
-        else if (!WritePrinter(handle, const_cast<char *>(data.data()), static_cast<DWORD>(data.size()), &written))
+        else if (!WritePrinter(
+                     handle, const_cast<char *>(data.data()), static_cast<DWORD>(data.size()), &written))
             fail("WritePrinter", GetLastError());
         else if (written != data.size())
             fail("WritePrinter", ERROR_WRITE_FAULT);

@@ -15,8 +15,8 @@ struct CliRun {
     std::string err;
 };
 
-inline CliRun run_program(const QString &program, const std::vector<std::string> &args,
-                          const std::string &input = {})
+inline CliRun run_program(
+    const QString &program, const std::vector<std::string> &args, const std::string &input = {})
 {
     QProcess process;
     QStringList list;
@@ -27,8 +27,8 @@ inline CliRun run_program(const QString &program, const std::vector<std::string>
     process.closeWriteChannel();
     if (!process.waitForFinished(60000))
         return {};
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            process.readAllStandardOutput().toStdString(), process.readAllStandardError().toStdString()};
+    return { process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+        process.readAllStandardOutput().toStdString(), process.readAllStandardError().toStdString() };
 }
 
 } // namespace brewnest::testing

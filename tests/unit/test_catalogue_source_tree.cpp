@@ -16,7 +16,7 @@ protected:
     {
         static int argc = 1;
         static char name[] = "test_catalogue_source_tree";
-        static char *argv[] = {name, nullptr};
+        static char *argv[] = { name, nullptr };
         static QCoreApplication app(argc, argv);
     }
 };
@@ -46,19 +46,19 @@ TEST_F(SourceTreeCatalogue, EmptyOrMissingTextsFallBack)
 TEST_F(SourceTreeCatalogue, Placeholders)
 {
     set_lang("en");
-    const NamedValues three = {{"count", QStringLiteral("3")}};
+    const NamedValues three = { { "count", QStringLiteral("3") } };
     struct Case {
         const char *key;
         NamedValues values;
         QString expected;
     } cases[] = {
-        {"t.braces", three, QStringLiteral("{literal} and 3")},
-        {"t.braces", {}, QStringLiteral("{{literal}} and {count}")},
-        {"t.other_name", three, QStringLiteral("Hello {name}")},
-        {"t.other_name", {{"name", QStringLiteral("{count}")}}, QStringLiteral("Hello {count}")},
-        {"t.unclosed", three, QStringLiteral("Broken {count")},
-        {"t.stray", three, QStringLiteral("Stray } {count}")},
-        {"t.positional", three, QStringLiteral("Positional {} {count}")},
+        { "t.braces", three, QStringLiteral("{literal} and 3") },
+        { "t.braces", {}, QStringLiteral("{{literal}} and {count}") },
+        { "t.other_name", three, QStringLiteral("Hello {name}") },
+        { "t.other_name", { { "name", QStringLiteral("{count}") } }, QStringLiteral("Hello {count}") },
+        { "t.unclosed", three, QStringLiteral("Broken {count") },
+        { "t.stray", three, QStringLiteral("Stray } {count}") },
+        { "t.positional", three, QStringLiteral("Positional {} {count}") },
     };
     for (const Case &c : cases)
         EXPECT_EQ(tr(c.key, c.values), c.expected) << c.key;

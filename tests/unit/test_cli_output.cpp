@@ -43,9 +43,10 @@ TEST(CliOutput, EscposJobOfStandardInputOrAFile)
         std::string input;
         std::string job;
     } cases[] = {
-        {{"escpos"}, "Tea \u20b920", TEA_JOB + CUT},
-        {{"escpos", "--no-cut", "--in", in}, "", TEA_JOB},
-        {{"escpos", "--drawer", "--paper", "80", "--in", in}, "", TEA_JOB.substr(0, 2) + KICK + TEA_JOB.substr(2) + CUT},
+        { { "escpos" }, "Tea \u20b920", TEA_JOB + CUT },
+        { { "escpos", "--no-cut", "--in", in }, "", TEA_JOB },
+        { { "escpos", "--drawer", "--paper", "80", "--in", in }, "",
+            TEA_JOB.substr(0, 2) + KICK + TEA_JOB.substr(2) + CUT },
     };
     for (const Case &c : cases) {
         const CliRun run = run_cli(c.args, c.input);
@@ -54,24 +55,25 @@ TEST(CliOutput, EscposJobOfStandardInputOrAFile)
     }
 
     const std::string out = dir.file("job.bin");
-    const CliRun to_file = run_cli({"escpos", "--in", in, "--out", out});
+    const CliRun to_file = run_cli({ "escpos", "--in", in, "--out", out });
     EXPECT_EQ(to_file.status, 0) << to_file.err;
     EXPECT_EQ(to_file.out, "");
     EXPECT_EQ(read_file(out), TEA_JOB + CUT);
 
     // An Indian-script receipt goes out as raster, 72 bytes a row on 80 mm paper.
-    const CliRun raster = run_cli({"escpos", "--paper", "80"}, "\u0bae\u0b9a\u0bbe\u0bb2\u0bbe \u0b9f\u0bc0  20.00");
+    const CliRun raster
+        = run_cli({ "escpos", "--paper", "80" }, "\u0bae\u0b9a\u0bbe\u0bb2\u0bbe \u0b9f\u0bc0  20.00");
     EXPECT_EQ(raster.status, 0) << raster.err;
     EXPECT_EQ(raster.out.substr(0, 8), std::string("\x1b\x40\x1d\x76\x30\x00\x48\x00", 8));
 }
 
 TEST(CliOutput, TestPageText)
 {
-    const CliRun narrow = run_cli({"test-page"});
+    const CliRun narrow = run_cli({ "test-page" });
     EXPECT_EQ(narrow.status, 0);
     EXPECT_EQ(narrow.out.substr(0, 33), std::string(32, '=') + "\n");
     EXPECT_NE(narrow.out.find("\nPaper width: 58 mm (32 chars)\n"), std::string::npos);
-    const CliRun wide = run_cli({"test-page", "--columns", "48"});
+    const CliRun wide = run_cli({ "test-page", "--columns", "48" });
     EXPECT_EQ(wide.status, 0);
     EXPECT_NE(wide.out.find("\nPaper width: 80 mm (48 chars)\n"), std::string::npos);
     EXPECT_EQ(wide.out.substr(wide.out.size() - 50), "\n" + std::string(48, '=') + "\n");
@@ -80,10 +82,11 @@ TEST(CliOutput, TestPageText)
 TEST(CliOutput, RenderWritesTheReceiptImage)
 {
     TempDir dir;
-    const std::string in = write_file(dir, "r.txt", "Shop\n\u092e\u0938\u093e\u0932\u093e \u091a\u093e\u092f  30.00\n");
-    for (const auto &[paper, dots] : {std::pair{"58", 384}, std::pair{"80", 576}}) {
+    const std::string in
+        = write_file(dir, "r.txt", "Shop\n\u092e\u0938\u093e\u0932\u093e \u091a\u093e\u092f  30.00\n");
+    for (const auto &[paper, dots] : { std::pair { "58", 384 }, std::pair { "80", 576 } }) {
         const std::string png = dir.file(std::string("r") + paper + ".png");
-        const CliRun run = run_cli({"render", "--paper", paper, "--in", in, "--out", png});
+        const CliRun run = run_cli({ "render", "--paper", paper, "--in", in, "--out", png });
         EXPECT_EQ(run.status, 0) << run.err;
         QImageReader reader(QString::fromStdString(png));
         EXPECT_EQ(reader.format(), "png");
@@ -108,7 +111,7 @@ TEST(CliOutput, PhotoWritesTheSquareJpeg)
     const std::string src = dir.file("tea.png");
     ASSERT_TRUE(source.save(QString::fromStdString(src)));
     const std::string dest = dir.file("item_images/i1.jpg");
-    const CliRun run = run_cli({"photo", src, dest});
+    const CliRun run = run_cli({ "photo", src, dest });
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(QImageReader(QString::fromStdString(dest)).size(), QSize(320, 320));
 }
@@ -118,12 +121,12 @@ TEST(CliOutput, ErrorsPrintOneLineOnStderrAndExit2)
     TempDir dir;
     const std::string broken = write_file(dir, "broken.png", "not a picture");
     const std::vector<std::string> cases[] = {
-        {"photo", broken, dir.file("out.jpg")},
-        {"photo", dir.file("missing.png")},
-        {"escpos", "--paper", "76"},
-        {"escpos", "--in", dir.file("missing.txt")},
-        {"test-page", "--columns", "40"},
-        {"render", "--in", broken},
+        { "photo", broken, dir.file("out.jpg") },
+        { "photo", dir.file("missing.png") },
+        { "escpos", "--paper", "76" },
+        { "escpos", "--in", dir.file("missing.txt") },
+        { "test-page", "--columns", "40" },
+        { "render", "--in", broken },
     };
     for (const auto &args : cases) {
         const CliRun run = run_cli(args);
@@ -132,6 +135,6 @@ TEST(CliOutput, ErrorsPrintOneLineOnStderrAndExit2)
         ASSERT_FALSE(run.err.empty());
         EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
     }
-    EXPECT_EQ(run_cli({"photo", broken, dir.file("out.jpg")}).err,
-              "tillowave-cli: photo: Could not read image file\n");
+    EXPECT_EQ(run_cli({ "photo", broken, dir.file("out.jpg") }).err,
+        "tillowave-cli: photo: Could not read image file\n");
 }

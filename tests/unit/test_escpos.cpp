@@ -63,10 +63,11 @@ TEST(EscposJob, TeaRupeeJobBytes)
         bool drawer;
         std::string expected;
     } cases[] = {
-        {true, false, bytes({0x1b, 0x40}) + body + FEEDS + bytes({0x1d, 0x56, 0x42, 0x00})},
-        {true, true,
-         bytes({0x1b, 0x40, 0x1b, 0x70, 0x00, 0x19, 0xfa}) + body + FEEDS + bytes({0x1d, 0x56, 0x42, 0x00})},
-        {false, false, bytes({0x1b, 0x40}) + body + FEEDS},
+        { true, false, bytes({ 0x1b, 0x40 }) + body + FEEDS + bytes({ 0x1d, 0x56, 0x42, 0x00 }) },
+        { true, true,
+            bytes({ 0x1b, 0x40, 0x1b, 0x70, 0x00, 0x19, 0xfa }) + body + FEEDS
+                + bytes({ 0x1d, 0x56, 0x42, 0x00 }) },
+        { false, false, bytes({ 0x1b, 0x40 }) + body + FEEDS },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::to_string(c.cut) + "/" + std::to_string(c.drawer));
@@ -80,16 +81,16 @@ TEST(EscposJob, RouteChoice)
         const char *text;
         bool image;
     } cases[] = {
-        {"", false},
-        {"Tea \u20b920", false},
-        {"COMPLIMENTARY \u2014 No charge", false},
-        {"2\u20133 \u2018a\u2019 \u201cb\u201d", false},
-        {"Masala \u00b7 Tea", true},
-        {"Wait\u2026", true},
-        {"Caf\u00e9", true},
-        {"\u0bae\u0b9a\u0bbe\u0bb2\u0bbe \u0b9f\u0bc0", true},
-        {"\u092e\u0938\u093e\u0932\u093e \u091a\u093e\u092f", true},
-        {"\u0cae\u0cb8\u0cbe\u0cb2\u0cbe", true},
+        { "", false },
+        { "Tea \u20b920", false },
+        { "COMPLIMENTARY \u2014 No charge", false },
+        { "2\u20133 \u2018a\u2019 \u201cb\u201d", false },
+        { "Masala \u00b7 Tea", true },
+        { "Wait\u2026", true },
+        { "Caf\u00e9", true },
+        { "\u0bae\u0b9a\u0bbe\u0bb2\u0bbe \u0b9f\u0bc0", true },
+        { "\u092e\u0938\u093e\u0932\u093e \u091a\u093e\u092f", true },
+        { "\u0cae\u0cb8\u0cbe\u0cb2\u0cbe", true },
     };
     for (const Case &c : cases)
         EXPECT_EQ(needs_image(c.text), c.image) << c.text;
@@ -101,10 +102,10 @@ TEST(EscposJob, TextRouteBody)
         const char *text;
         const char *body;
     } cases[] = {
-        {"", ""},
-        {"COMPLIMENTARY \u2014 No charge", "COMPLIMENTARY - No charge"},
-        {"a\u2013b \u2018q\u2019 \u201cQ\u201d", "a-b 'q' \"Q\""},
-        {"one\r\ntwo\rthree\n", "one\ntwo\rthree\n"},
+        { "", "" },
+        { "COMPLIMENTARY \u2014 No charge", "COMPLIMENTARY - No charge" },
+        { "a\u2013b \u2018q\u2019 \u201cQ\u201d", "a-b 'q' \"Q\"" },
+        { "one\r\ntwo\rthree\n", "one\ntwo\rthree\n" },
     };
     for (const Case &c : cases)
         EXPECT_EQ(build_escpos(c.text, false), INIT + c.body + FEEDS) << c.text;
@@ -113,13 +114,13 @@ TEST(EscposJob, TextRouteBody)
 TEST_F(EscposTest, ImageRouteSendsTheWholeReceiptAsRaster)
 {
     const std::string text = "Shop\n" + TAMIL_LINE + "\nTOTAL  20.00\n";
-    for (const std::string paper : {"58", "80"}) {
+    for (const std::string paper : { "58", "80" }) {
         SCOPED_TRACE(paper);
         const std::string raster
             = raster_bytes(render_receipt_image(text, PAPER_DOTS.at(paper), PAPER_COLUMNS.at(paper)));
         EXPECT_EQ(build_escpos(text, true, true, paper), INIT + DRAWER_KICK + raster + FEEDS + CUT);
         const int row_bytes = PAPER_DOTS.at(paper) / 8;
-        EXPECT_EQ(raster.substr(0, 6), bytes({0x1d, 0x76, 0x30, 0x00, row_bytes, 0x00}));
+        EXPECT_EQ(raster.substr(0, 6), bytes({ 0x1d, 0x76, 0x30, 0x00, row_bytes, 0x00 }));
         // No plain text of the receipt slips into the job.
         EXPECT_EQ(build_escpos(text, false, false, paper).find("TOTAL"), std::string::npos);
     }
@@ -130,12 +131,12 @@ TEST(Raster, BandsOfAWhite600RowImage)
     QImage img(384, 600, QImage::Format_Grayscale8);
     img.fill(255);
     const std::string out = raster_bytes(img);
-    const std::string full = bytes({0x1d, 0x76, 0x30, 0x00, 0x30, 0x00, 0xff, 0x00});
+    const std::string full = bytes({ 0x1d, 0x76, 0x30, 0x00, 0x30, 0x00, 0xff, 0x00 });
     const std::size_t band = 255 * 48;
     ASSERT_EQ(out.size(), 3 * 8 + 600 * 48u);
     EXPECT_EQ(out.substr(0, 8), full);
     EXPECT_EQ(out.substr(8 + band, 8), full);
-    EXPECT_EQ(out.substr(2 * (8 + band), 8), bytes({0x1d, 0x76, 0x30, 0x00, 0x30, 0x00, 0x5a, 0x00}));
+    EXPECT_EQ(out.substr(2 * (8 + band), 8), bytes({ 0x1d, 0x76, 0x30, 0x00, 0x30, 0x00, 0x5a, 0x00 }));
     EXPECT_EQ(out.find_first_not_of('\0', 8), 8 + band);
 }
 
@@ -143,13 +144,14 @@ TEST(Raster, HeaderOf80mmBandAndSmallBands)
 {
     QImage wide(576, 300, QImage::Format_Grayscale8);
     wide.fill(255);
-    EXPECT_EQ(raster_bytes(wide).substr(0, 8), bytes({0x1d, 0x76, 0x30, 0x00, 0x48, 0x00, 0xff, 0x00}));
+    EXPECT_EQ(raster_bytes(wide).substr(0, 8), bytes({ 0x1d, 0x76, 0x30, 0x00, 0x48, 0x00, 0xff, 0x00 }));
 
     QImage small(8, 5, QImage::Format_Grayscale8);
     small.fill(0);
-    const std::string header = bytes({0x1d, 0x76, 0x30, 0x00, 0x01, 0x00});
-    EXPECT_EQ(raster_bytes(small, 2), header + bytes({2, 0, 0xff, 0xff}) + header + bytes({2, 0, 0xff, 0xff}) + header
-                                          + bytes({1, 0, 0xff}));
+    const std::string header = bytes({ 0x1d, 0x76, 0x30, 0x00, 0x01, 0x00 });
+    EXPECT_EQ(raster_bytes(small, 2),
+        header + bytes({ 2, 0, 0xff, 0xff }) + header + bytes({ 2, 0, 0xff, 0xff }) + header
+            + bytes({ 1, 0, 0xff }));
     EXPECT_THROW(raster_bytes(small, 0), std::invalid_argument);
 }
 
@@ -164,7 +166,7 @@ TEST(Raster, BitOrderThresholdAndPartialByte)
     row[7] = 0;
     row[9] = 0;
     const std::string out = raster_bytes(img);
-    EXPECT_EQ(out, bytes({0x1d, 0x76, 0x30, 0x00, 0x02, 0x00, 0x01, 0x00, 0x81, 0x40}));
+    EXPECT_EQ(out, bytes({ 0x1d, 0x76, 0x30, 0x00, 0x02, 0x00, 0x01, 0x00, 0x81, 0x40 }));
 
     // The preview shows the same dots.
     const QImage dots = printed_dots(img);
@@ -180,7 +182,7 @@ TEST(Raster, ConvertsOtherFormatsAndSkipsScanLinePadding)
     img.fill(Qt::white);
     img.setPixelColor(0, 1, Qt::black);
     img.setPixelColor(11, 1, QColor(60, 60, 60));
-    EXPECT_EQ(raster_bytes(img), bytes({0x1d, 0x76, 0x30, 0x00, 0x02, 0x00, 0x02, 0x00, 0, 0, 0x80, 0x10}));
+    EXPECT_EQ(raster_bytes(img), bytes({ 0x1d, 0x76, 0x30, 0x00, 0x02, 0x00, 0x02, 0x00, 0, 0, 0x80, 0x10 }));
 }
 
 TEST_F(EscposTest, ImageHeightCountsEveryLineBox)
@@ -190,7 +192,7 @@ TEST_F(EscposTest, ImageHeightCountsEveryLineBox)
     struct Case {
         std::string text;
         int boxes;
-    } cases[] = {{"\u00b7", 1}, {"a\u00b7\nb", 2}, {"a\u00b7\n\nb\n", 4}, {"a\u00b7\r\nb", 2}};
+    } cases[] = { { "\u00b7", 1 }, { "a\u00b7\nb", 2 }, { "a\u00b7\n\nb\n", 4 }, { "a\u00b7\r\nb", 2 } };
     for (const Case &c : cases) {
         const QImage img = render_receipt_image(c.text, 384, 32);
         EXPECT_EQ(img.format(), QImage::Format_Grayscale8);
@@ -213,7 +215,7 @@ TEST_F(EscposTest, LineAlignment)
                                             "   Shop  Name\n"
                                             "Bill: T-0007 12/05/2024\n"
                                             "\u00b7",
-                                            dots, 32);
+        dots, 32);
     // Amount row: label against the left edge, amount against the right edge.
     EXPECT_LE(ink_edge(img, 0, lh, true), 3);
     EXPECT_GE(ink_edge(img, 0, lh, false), dots - 5);
@@ -231,13 +233,13 @@ TEST_F(EscposTest, LongLabelIsElidedAndAmountStaysWhole)
 {
     const int dots = 384;
     const QImage alone = render_receipt_image("X  40.00\n\u00b7", dots, 32);
-    const QImage crowded = render_receipt_image(
-        "Special masala ginger cardamom tea with extra milk  40.00\n\u00b7", dots, 32);
+    const QImage crowded
+        = render_receipt_image("Special masala ginger cardamom tea with extra milk  40.00\n\u00b7", dots, 32);
     const int lh = line_height(dots, 32);
     const int amount_left = ink_edge(alone.copy(dots / 2, 0, dots / 2, lh), 0, lh, true) + dots / 2;
     // The amount's pixels are the same as when the label is short.
     EXPECT_EQ(crowded.copy(amount_left - 2, 0, dots - amount_left + 2, lh),
-              alone.copy(amount_left - 2, 0, dots - amount_left + 2, lh));
+        alone.copy(amount_left - 2, 0, dots - amount_left + 2, lh));
     // The shortened label keeps clear of the amount.
     const QImage label_part = crowded.copy(0, 0, amount_left - 2, lh);
     EXPECT_GE(ink_edge(label_part, 0, lh, false), 0);
@@ -247,7 +249,7 @@ TEST_F(EscposTest, LongLabelIsElidedAndAmountStaysWhole)
 
 TEST_F(EscposTest, FontFillsTheColumnsWithoutClipping)
 {
-    for (const auto &[dots, columns] : {std::pair{384, 32}, std::pair{576, 48}}) {
+    for (const auto &[dots, columns] : { std::pair { 384, 32 }, std::pair { 576, 48 } }) {
         const QFont font = receipt_font(dots, columns);
         const QFontMetrics metrics(font);
         const QString zeros(columns, QLatin1Char('0'));
@@ -267,8 +269,8 @@ TEST_F(EscposTest, IndianScriptsHaveRealGlyphs)
     // Shaped through a text layout, no glyph may be the missing-glyph box (index 0).
     const QFont font = receipt_font(384, 32);
     for (const char *text :
-         {"\u0bae\u0b9a\u0bbe\u0bb2\u0bbe \u0b9f\u0bc0", "\u092e\u0938\u093e\u0932\u093e \u091a\u093e\u092f",
-          "\u0cae\u0cb8\u0cbe\u0cb2\u0cbe \u0c9f\u0cc0", "TOTAL Rs.40.00 \u20b9"}) {
+        { "\u0bae\u0b9a\u0bbe\u0bb2\u0bbe \u0b9f\u0bc0", "\u092e\u0938\u093e\u0932\u093e \u091a\u093e\u092f",
+            "\u0cae\u0cb8\u0cbe\u0cb2\u0cbe \u0c9f\u0cc0", "TOTAL Rs.40.00 \u20b9" }) {
         QTextLayout layout(QString::fromUtf8(text), font);
         layout.beginLayout();
         layout.createLine();

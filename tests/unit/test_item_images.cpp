@@ -70,10 +70,14 @@ TEST(PhotoMeasures, LumaChromaDistanceNeutral)
         int chroma;
         bool neutral;
     } cases[] = {
-        {QColor(0, 0, 0), 0, 0, true},           {QColor(255, 255, 255), 255, 0, true},
-        {QColor(255, 0, 0), 76, 255, false},     {QColor(0, 255, 0), 149, 255, false},
-        {QColor(0, 0, 255), 29, 255, false},     {QColor(100, 110, 118), 107, 18, true},
-        {QColor(100, 110, 119), 108, 19, false}, {QColor(0xF0, 0xF5, 0xFB), 244, 11, true},
+        { QColor(0, 0, 0), 0, 0, true },
+        { QColor(255, 255, 255), 255, 0, true },
+        { QColor(255, 0, 0), 76, 255, false },
+        { QColor(0, 255, 0), 149, 255, false },
+        { QColor(0, 0, 255), 29, 255, false },
+        { QColor(100, 110, 118), 107, 18, true },
+        { QColor(100, 110, 119), 108, 19, false },
+        { QColor(0xF0, 0xF5, 0xFB), 244, 11, true },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.colour.name().toStdString());
@@ -97,7 +101,8 @@ TEST_F(ItemImagesTest, TallPictureKeepsItsMiddleRows)
     ASSERT_EQ(photo.size(), QSize(320, 320));
     EXPECT_EQ(photo.format(), QImage::Format_RGB32);
     // Scaled to 320 x 640, rows 160..479 are kept: source rows 150..449.
-    for (const auto &[out_row, source_row] : {std::pair{2, 152}, std::pair{160, 300}, std::pair{317, 447}})
+    for (const auto &[out_row, source_row] :
+        { std::pair { 2, 152 }, std::pair { 160, 300 }, std::pair { 317, 447 } })
         EXPECT_NEAR(qRed(photo.pixel(160, out_row)), source_row * 255 / 599, 3) << out_row;
 }
 
@@ -129,7 +134,7 @@ TEST_F(ItemImagesTest, BlackBackdropReachingTheCornersIsFilled)
     QImage img = solid(320, 320, Qt::black);
     const QColor product(200, 120, 40);
     fill_rect(img, QRect(80, 80, 160, 160), product);
-    fill_rect(img, QRect(140, 140, 40, 40), Qt::black);   // a hole inside the product: kept
+    fill_rect(img, QRect(140, 140, 40, 40), Qt::black); // a hole inside the product: kept
     fill_rect(img, QRect(60, 150, 40, 20), QColor(30, 25, 20)); // dark product part joined to the black
     _flood_fill_dark_corners(img, PHOTO_BG);
 
@@ -149,10 +154,10 @@ TEST_F(ItemImagesTest, DarkFillBoundaries)
         QColor corner;
         bool filled;
     } cases[] = {
-        {"luma 36, chroma 22", QColor(44, 35, 22), true},
-        {"luma 37", QColor(37, 37, 37), false},
-        {"chroma 23", QColor(23, 0, 0), false},
-        {"white", Qt::white, false},
+        { "luma 36, chroma 22", QColor(44, 35, 22), true },
+        { "luma 37", QColor(37, 37, 37), false },
+        { "chroma 23", QColor(23, 0, 0), false },
+        { "white", Qt::white, false },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -193,12 +198,12 @@ TEST_F(ItemImagesTest, TransparencyGridIsFlattened)
         QColor a, b;
         bool found;
     } cases[] = {
-        {"8 px white and light grey", 320, 8, white, light, true},
-        {"10 px tiles after 8 fails", 320, 10, white, light, true},
-        {"16 px tiles at card size", 112, 16, white, light, true},
-        {"4 px tiles", 320, 4, white, light, true},
-        {"tones 27 apart", 320, 8, white, QColor(246, 246, 246), false},
-        {"coloured tiles", 320, 8, QColor(255, 200, 200), QColor(200, 150, 150), false},
+        { "8 px white and light grey", 320, 8, white, light, true },
+        { "10 px tiles after 8 fails", 320, 10, white, light, true },
+        { "16 px tiles at card size", 112, 16, white, light, true },
+        { "4 px tiles", 320, 4, white, light, true },
+        { "tones 27 apart", 320, 8, white, QColor(246, 246, 246), false },
+        { "coloured tiles", 320, 8, QColor(255, 200, 200), QColor(200, 150, 150), false },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -254,7 +259,7 @@ TEST_F(ItemImagesTest, UnreadablePicturesAreRefused)
     huge.write("P6\n60000 60000\n255\n\x01\x02\x03");
     huge.close();
 
-    for (const std::string &source : {corrupt, hostile, dir.file("missing.png")}) {
+    for (const std::string &source : { corrupt, hostile, dir.file("missing.png") }) {
         SCOPED_TRACE(source);
         const std::string dest = dir.file("new_folder/x.jpg");
         EXPECT_FALSE(save_resized_image(source, dest));

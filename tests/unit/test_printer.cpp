@@ -24,7 +24,7 @@ class PrinterTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { brewnest::testing::ensure_gui_app(); }
     TempDir dir;
-    LocalDB db{dir.file("brewnest.db")};
+    LocalDB db { dir.file("brewnest.db") };
 };
 
 // Records the jobs handed over instead of sending them to a spooler.
@@ -53,7 +53,8 @@ TEST_F(PrinterTest, PaperWidthAndColumns)
         std::optional<std::string> stored;
         const char *paper;
         int columns;
-    } cases[] = {{"80", "80", 48}, {"58", "58", 32}, {"80 ", "58", 32}, {"76", "58", 32}, {"", "58", 32}};
+    } cases[] = { { "80", "80", 48 }, { "58", "58", 32 }, { "80 ", "58", 32 }, { "76", "58", 32 },
+        { "", "58", 32 } };
     for (const Case &c : cases) {
         db.set_setting(SETTING_PAPER, *c.stored);
         EXPECT_EQ(paper_mm(&db), c.paper) << '"' << *c.stored << '"';
@@ -68,8 +69,8 @@ TEST_F(PrinterTest, Flags)
     struct Case {
         const char *stored;
         bool on;
-    } cases[] = {{"1", true},     {"true", true}, {"  yes ", true}, {"0", false}, {"True", false},
-                 {"Yes", false},  {"on", false},  {"", false},      {"2", false}};
+    } cases[] = { { "1", true }, { "true", true }, { "  yes ", true }, { "0", false }, { "True", false },
+        { "Yes", false }, { "on", false }, { "", false }, { "2", false } };
     for (const Case &c : cases) {
         db.set_setting(SETTING_CUT, c.stored);
         EXPECT_EQ(_flag(db, SETTING_CUT, true), c.on) << '"' << c.stored << '"';
@@ -80,7 +81,8 @@ TEST_F(PrinterTest, NoPrinterChosen)
 {
     const std::string message = "No printer selected (Admin \u2192 Receipt). Receipt saved to file.";
     RecordingSink recorder;
-    for (const LocalDB *store : {static_cast<const LocalDB *>(nullptr), static_cast<const LocalDB *>(&db)}) {
+    for (const LocalDB *store :
+        { static_cast<const LocalDB *>(nullptr), static_cast<const LocalDB *>(&db) }) {
         const PrintResult result = print_text(store, "Tea", false, recorder.sink());
         EXPECT_FALSE(result.ok);
         EXPECT_EQ(result.message, message);
@@ -95,7 +97,7 @@ TEST_F(PrinterTest, NoPrinterChosen)
 TEST_F(PrinterTest, OffWindowsNothingIsSent)
 {
     db.set_setting(SETTING_PRINTER, "Counter");
-    for (const PrintResult &result : {print_text(&db, "Tea"), try_print_receipt("Tea", &db, true)}) {
+    for (const PrintResult &result : { print_text(&db, "Tea"), try_print_receipt("Tea", &db, true) }) {
         EXPECT_FALSE(result.ok);
         EXPECT_EQ(result.message, "Printing is only supported on Windows. Receipt saved to file.");
     }
@@ -114,9 +116,12 @@ TEST(Printing, JobOptionsFollowSettingsAndPayment)
         bool expect_cut;
         bool expect_kick;
     } cases[] = {
-        {std::nullopt, std::nullopt, true, true, false}, {"0", "1", true, false, true},
-        {"1", "1", false, true, false},                  {"yes", "true", true, true, true},
-        {"1", "0", true, true, false},                   {"1", "", true, true, false},
+        { std::nullopt, std::nullopt, true, true, false },
+        { "0", "1", true, false, true },
+        { "1", "1", false, true, false },
+        { "yes", "true", true, true, true },
+        { "1", "0", true, true, false },
+        { "1", "", true, true, false },
     };
     for (const Case &c : cases) {
         TempDir fresh;
@@ -154,8 +159,8 @@ TEST_F(PrinterTest, RefusedJobIsReportedNotRaised)
     const PrintResult result = print_text(&db, "Tea", false, refusing);
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(result.message,
-              "Printer not ready (Kitchen): OpenPrinter failed (error 1801): The printer name is invalid. "
-              "Receipt saved to file.");
+        "Printer not ready (Kitchen): OpenPrinter failed (error 1801): The printer name is invalid. "
+        "Receipt saved to file.");
 }
 
 TEST(TestPage, ThirtyTwoColumns)
@@ -209,7 +214,7 @@ TEST(ReceiptFile, WrittenWholeAndReplaced)
 #endif
     // No temporary file is left beside it.
     EXPECT_EQ(QDir(QString::fromStdString(folder)).entryList(QDir::Files | QDir::Hidden),
-              QStringList{QStringLiteral("T-0007.txt")});
+        QStringList { QStringLiteral("T-0007.txt") });
 }
 
 TEST(ReceiptFile, Refusals)
@@ -218,13 +223,13 @@ TEST(ReceiptFile, Refusals)
     save_receipt_file("x", dir.path(), "blocker");
     // A file stands where the folder should be.
     EXPECT_THROW(save_receipt_file("x", dir.file("blocker.txt/receipts"), "T-0001"), UserError);
-    for (const char *bad : {"", ".", "..", "../T-0001", "a/b", "a\\b"})
+    for (const char *bad : { "", ".", "..", "../T-0001", "a/b", "a\\b" })
         EXPECT_THROW(save_receipt_file("x", dir.path(), bad), UserError) << bad;
 }
 
 TEST(Spooler, PrinterNamesSortedIgnoringCaseWithoutDuplicates)
 {
-    EXPECT_EQ(sorted_printer_names({"Zeta", "alpha", "Beta", "alpha"}),
-              (std::vector<std::string>{"alpha", "Beta", "Zeta"}));
+    EXPECT_EQ(sorted_printer_names({ "Zeta", "alpha", "Beta", "alpha" }),
+        (std::vector<std::string> { "alpha", "Beta", "Zeta" }));
     EXPECT_TRUE(sorted_printer_names({}).empty());
 }
