@@ -12,11 +12,15 @@ namespace brewnest::cloud {
 
 long long epoch_now()
 {
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::seconds>(
+        std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
 
-std::string iso_now() { return iso_utc(QDateTime::currentDateTimeUtc()); }
+std::string iso_now()
+{
+    return iso_utc(QDateTime::currentDateTimeUtc());
+}
 
 namespace {
 
@@ -63,16 +67,16 @@ Caller authenticate(CloudStore &store, const httplib::Request &req)
         bool shop_active = false;
     };
     std::optional<Found> found = store.read([&](SQLite::Database &db) -> std::optional<Found> {
-        SQLite::Statement q =
-            query(db, "SELECT s.id, s.username, s.role, s.shop_id, sh.owner_group, sh.is_active "
-                      "FROM tokens t JOIN staff s ON s.id = t.staff_id JOIN shops sh ON sh.id = s.shop_id "
-                      "WHERE t.token_hash = ? AND t.expires_at > ? AND s.is_active = 1",
-                  digest, epoch_now());
+        SQLite::Statement q = query(db,
+            "SELECT s.id, s.username, s.role, s.shop_id, sh.owner_group, sh.is_active "
+            "FROM tokens t JOIN staff s ON s.id = t.staff_id JOIN shops sh ON sh.id = s.shop_id "
+            "WHERE t.token_hash = ? AND t.expires_at > ? AND s.is_active = 1",
+            digest, epoch_now());
         if (!q.executeStep())
             return std::nullopt;
         Found f;
-        f.caller = {q.getColumn(0).getString(), q.getColumn(1).getString(), q.getColumn(2).getString(),
-                    q.getColumn(3).getString(), q.getColumn(4).getString(), digest};
+        f.caller = { q.getColumn(0).getString(), q.getColumn(1).getString(), q.getColumn(2).getString(),
+            q.getColumn(3).getString(), q.getColumn(4).getString(), digest };
         f.shop_active = q.getColumn(5).getInt() != 0;
         return f;
     });
@@ -83,15 +87,16 @@ Caller authenticate(CloudStore &store, const httplib::Request &req)
     return found->caller;
 }
 
-std::string require(const Caller &caller, CloudStore &store, const std::string &shop_id, Permission permission)
+std::string require(
+    const Caller &caller, CloudStore &store, const std::string &shop_id, Permission permission)
 {
     std::string role;
     if (shop_id == caller.shop_id) {
         role = caller.role;
     } else if (caller.role == "owner") {
         const int active = store.read([&](SQLite::Database &db) {
-            SQLite::Statement q =
-                query(db, "SELECT is_active FROM shops WHERE id = ? AND owner_group = ?", shop_id, caller.owner_group);
+            SQLite::Statement q = query(db, "SELECT is_active FROM shops WHERE id = ? AND owner_group = ?",
+                shop_id, caller.owner_group);
             return q.executeStep() ? q.getColumn(0).getInt() : -1;
         });
         if (active == 0)

@@ -13,13 +13,13 @@ namespace brewnest::cloud {
 constexpr long long TOKEN_LIFETIME_SECONDS = 12 * 3600;
 
 enum class Permission {
-    MenuRead,      // menu and photos
-    MenuWrite,     // menu items and photos
+    MenuRead, // menu and photos
+    MenuWrite, // menu items and photos
     ReceiptSettings,
     StaffList,
-    StaffCreate,   // managers: cashiers only, checked by the route
-    StaffChange,   // update and delete
-    SalesSync,     // bills, voids, counter closes
+    StaffCreate, // managers: cashiers only, checked by the route
+    StaffChange, // update and delete
+    SalesSync, // bills, voids, counter closes
     Summary,
     BranchCreate,
 };
@@ -39,7 +39,8 @@ Caller authenticate(CloudStore &store, const httplib::Request &req);
 
 // The caller's role in `shop_id` when it grants `permission`; refuses with 403 otherwise.
 // An owner acts in every shop of the same owner; everyone else only in their own shop.
-std::string require(const Caller &caller, CloudStore &store, const std::string &shop_id, Permission permission);
+std::string require(
+    const Caller &caller, CloudStore &store, const std::string &shop_id, Permission permission);
 
 long long epoch_now();
 std::string iso_now();

@@ -16,12 +16,12 @@ constexpr const char *DEFAULT_TIMEZONE = "Asia/Kolkata";
 
 // A new active shop with default receipt settings. Returns its id (a random one when empty).
 std::string insert_shop(SQLite::Database &db, std::string shop_id, const std::string &name,
-                        const std::string &timezone, const std::string &owner_group);
+    const std::string &timezone, const std::string &owner_group);
 
 // A new active staff account; `password_hash` is already hashed. Refuses 409 when the user
 // name is taken in the shop. Returns the staff id.
 std::string insert_staff(SQLite::Database &db, const std::string &shop_id, const std::string &username,
-                         const std::string &password_hash, const std::string &role);
+    const std::string &password_hash, const std::string &role);
 
 // The staff record as the staff list shows it.
 json staff_record(SQLite::Database &db, const std::string &staff_id);

@@ -125,7 +125,8 @@ CREATE TABLE IF NOT EXISTS counter_closes (
 } // namespace
 
 CloudStore::CloudStore(const std::filesystem::path &data_dir)
-    : photo_dir_(data_dir / "photos"), db_(open_database(data_dir))
+    : photo_dir_(data_dir / "photos")
+    , db_(open_database(data_dir))
 {
     std::filesystem::create_directories(photo_dir_);
     create_schema();

@@ -6,9 +6,9 @@
 #include <SQLiteCpp/Transaction.h>
 
 #include <filesystem>
-#include <type_traits>
 #include <mutex>
 #include <string>
+#include <type_traits>
 
 namespace brewnest::cloud {
 

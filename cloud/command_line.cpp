@@ -2,9 +2,9 @@
 
 namespace brewnest::cloud {
 
-const char *const USAGE =
-    "usage: tillowave-cloud [--host 127.0.0.1] [--port 8765] [--data DIR] [--demo --demo-password PW]\n"
-    "       tillowave-cloud [--data DIR] --disable-shop ID | --enable-shop ID\n";
+const char *const USAGE
+    = "usage: tillowave-cloud [--host 127.0.0.1] [--port 8765] [--data DIR] [--demo --demo-password PW]\n"
+      "       tillowave-cloud [--data DIR] --disable-shop ID | --enable-shop ID\n";
 
 namespace {
 

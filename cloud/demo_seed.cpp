@@ -16,11 +16,13 @@ void seed_menu(SQLite::Database &db)
 {
     for (const DemoCategory &category : demo_menu()) {
         const std::string category_id = new_uuid();
-        execute(db, "INSERT INTO categories (shop_id, id, name, sort_order) VALUES (?, ?, ?, ?)", DEMO_SHOP_ID,
-                category_id, category.name, category.sort_order);
+        execute(db, "INSERT INTO categories (shop_id, id, name, sort_order) VALUES (?, ?, ?, ?)",
+            DEMO_SHOP_ID, category_id, category.name, category.sort_order);
         for (const DemoItem &item : category.items) {
-            execute(db, "INSERT INTO items (shop_id, id, category_id, name, price, created_at) VALUES (?, ?, ?, ?, ?, ?)",
-                    DEMO_SHOP_ID, new_uuid(), category_id, item.name, item.price, iso_now());
+            execute(db,
+                "INSERT INTO items (shop_id, id, category_id, name, price, created_at) VALUES (?, ?, ?, ?, "
+                "?, ?)",
+                DEMO_SHOP_ID, new_uuid(), category_id, item.name, item.price, iso_now());
         }
     }
 }
@@ -29,7 +31,8 @@ void seed_menu(SQLite::Database &db)
 
 bool seed_demo_if_empty(CloudStore &store, const std::string &password)
 {
-    const bool empty = store.read([](SQLite::Database &db) { return !db.execAndGet("SELECT COUNT(*) FROM shops").getInt(); });
+    const bool empty = store.read(
+        [](SQLite::Database &db) { return !db.execAndGet("SELECT COUNT(*) FROM shops").getInt(); });
     if (!empty)
         return false;
     const std::string hash = hash_password(password);

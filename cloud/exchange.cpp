@@ -7,11 +7,16 @@
 namespace brewnest::cloud {
 
 Exchange::Exchange(const httplib::Request &req, httplib::Response &res, CloudStore &store)
-    : req(req), res(res), store(store)
+    : req(req)
+    , res(res)
+    , store(store)
 {
 }
 
-std::string Exchange::param(std::size_t n) const { return n < req.matches.size() ? std::string(req.matches[n]) : ""; }
+std::string Exchange::param(std::size_t n) const
+{
+    return n < req.matches.size() ? std::string(req.matches[n]) : "";
+}
 
 const Caller &Exchange::caller()
 {
@@ -38,30 +43,50 @@ void Exchange::reply(int status, const json &value)
     res.set_content(value.dump(), "application/json");
 }
 
-Router::Router(httplib::Server &server, CloudStore &store) : server_(server), store_(store) {}
+Router::Router(httplib::Server &server, CloudStore &store)
+    : server_(server)
+    , store_(store)
+{
+}
 
 httplib::Server::Handler Router::wrap(Handler handler)
 {
     // The router itself is gone once the routes are set up; the store lives as long as the server.
-    return [&store = store_, handler = std::move(handler)](const httplib::Request &req, httplib::Response &res) {
-        Exchange ex(req, res, store);
-        try {
-            handler(ex);
-        } catch (const Refusal &refusal) {
-            if (refusal.status() == 401)
-                res.set_header("WWW-Authenticate", "Bearer");
-            ex.reply(refusal.status(), {{"detail", refusal.detail()}});
-        } catch (const std::exception &error) {
-            std::cerr << "error: " << req.method << ' ' << req.path << ": " << error.what() << std::endl;
-            ex.reply(500, {{"detail", "Internal server error"}});
-        }
-    };
+    return
+        [&store = store_, handler = std::move(handler)](const httplib::Request &req, httplib::Response &res) {
+            Exchange ex(req, res, store);
+            try {
+                handler(ex);
+            } catch (const Refusal &refusal) {
+                if (refusal.status() == 401)
+                    res.set_header("WWW-Authenticate", "Bearer");
+                ex.reply(refusal.status(), { { "detail", refusal.detail() } });
+            } catch (const std::exception &error) {
+                std::cerr << "error: " << req.method << ' ' << req.path << ": " << error.what() << std::endl;
+                ex.reply(500, { { "detail", "Internal server error" } });
+            }
+        };
 }
 
-void Router::get(const std::string &pattern, Handler handler) { server_.Get(pattern, wrap(std::move(handler))); }
-void Router::post(const std::string &pattern, Handler handler) { server_.Post(pattern, wrap(std::move(handler))); }
-void Router::put(const std::string &pattern, Handler handler) { server_.Put(pattern, wrap(std::move(handler))); }
-void Router::patch(const std::string &pattern, Handler handler) { server_.Patch(pattern, wrap(std::move(handler))); }
-void Router::del(const std::string &pattern, Handler handler) { server_.Delete(pattern, wrap(std::move(handler))); }
+void Router::get(const std::string &pattern, Handler handler)
+{
+    server_.Get(pattern, wrap(std::move(handler)));
+}
+void Router::post(const std::string &pattern, Handler handler)
+{
+    server_.Post(pattern, wrap(std::move(handler)));
+}
+void Router::put(const std::string &pattern, Handler handler)
+{
+    server_.Put(pattern, wrap(std::move(handler)));
+}
+void Router::patch(const std::string &pattern, Handler handler)
+{
+    server_.Patch(pattern, wrap(std::move(handler)));
+}
+void Router::del(const std::string &pattern, Handler handler)
+{
+    server_.Delete(pattern, wrap(std::move(handler)));
+}
 
 } // namespace brewnest::cloud

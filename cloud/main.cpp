@@ -5,14 +5,11 @@
 #include "credentials.h"
 #include "demo_seed.h"
 #include "service.h"
+#include "stop_signal.h"
 
 #include "sql.h"
 
-#include <atomic>
-#include <csignal>
 #include <iostream>
-#include <pthread.h>
-#include <thread>
 
 using namespace brewnest::cloud;
 
@@ -47,13 +44,6 @@ int main(int argc, char **argv)
         return 0;
     }
 
-    // SIGINT and SIGTERM are taken by one waiting thread, which stops the server cleanly.
-    sigset_t stop_signals;
-    sigemptyset(&stop_signals);
-    sigaddset(&stop_signals, SIGINT);
-    sigaddset(&stop_signals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
-
     try {
         init_credentials();
         CloudStore store(options.data_dir);
@@ -67,24 +57,14 @@ int main(int argc, char **argv)
         CloudService service(store, std::cout);
         const int port = service.bind(options.host, options.port);
         if (port < 0) {
-            std::cerr << "tillowave-cloud: cannot listen on " << options.host << ':' << options.port << std::endl;
+            std::cerr << "tillowave-cloud: cannot listen on " << options.host << ':' << options.port
+                      << std::endl;
             return 1;
         }
+        // Asked to end, the service finishes the requests under way and stops.
+        StopSignal stop_signal([&service] { service.stop(); });
         std::cout << "listening on http://" << options.host << ':' << port << std::endl;
-
-        std::atomic<bool> signalled{false};
-        std::thread stopper([&] {
-            int signal = 0;
-            sigwait(&stop_signals, &signal);
-            signalled = true;
-            service.stop();
-        });
-        const bool served = service.run();
-        // When serving ended for another reason, wake the stopper so it can be joined.
-        if (!signalled)
-            pthread_kill(stopper.native_handle(), SIGTERM);
-        stopper.join();
-        return served ? 0 : 1;
+        return service.run() ? 0 : 1;
     } catch (const std::exception &error) {
         std::cerr << "tillowave-cloud: " << error.what() << std::endl;
         return 1;

@@ -5,8 +5,9 @@
 namespace brewnest::cloud {
 
 Refusal::Refusal(int status, json detail)
-    : std::runtime_error(detail.is_string() ? detail.get<std::string>() : "request refused"),
-      status_(status), detail_(std::move(detail))
+    : std::runtime_error(detail.is_string() ? detail.get<std::string>() : "request refused")
+    , status_(status)
+    , detail_(std::move(detail))
 {
 }
 
@@ -22,13 +23,13 @@ json parse_object(const std::string &text, json &errors)
 {
     json parsed = json::parse(text, nullptr, false);
     if (parsed.is_discarded()) {
-        errors.push_back({{"type", "json_invalid"}, {"loc", {"body"}}, {"msg", "JSON decode error"}});
+        errors.push_back(
+            { { "type", "json_invalid" }, { "loc", { "body" } }, { "msg", "JSON decode error" } });
         return json::object();
     }
     if (!parsed.is_object()) {
-        errors.push_back({{"type", "model_attributes_type"},
-                          {"loc", {"body"}},
-                          {"msg", "Input should be a valid dictionary or object"}});
+        errors.push_back({ { "type", "model_attributes_type" }, { "loc", { "body" } },
+            { "msg", "Input should be a valid dictionary or object" } });
         return json::object();
     }
     return parsed;
@@ -37,16 +38,21 @@ json parse_object(const std::string &text, json &errors)
 } // namespace
 
 BodyObject::BodyObject(const json &value, json loc, json &errors)
-    : value_(value), loc_(std::move(loc)), errors_(errors)
+    : value_(value)
+    , loc_(std::move(loc))
+    , errors_(errors)
 {
 }
 
 void BodyObject::add_error(const json &loc, const char *type, const char *msg) const
 {
-    errors_.push_back({{"type", type}, {"loc", loc}, {"msg", msg}});
+    errors_.push_back({ { "type", type }, { "loc", loc }, { "msg", msg } });
 }
 
-json BodyObject::loc_of(const char *name) const { return with(loc_, name); }
+json BodyObject::loc_of(const char *name) const
+{
+    return with(loc_, name);
+}
 
 const json *BodyObject::member(const char *name) const
 {
@@ -62,9 +68,13 @@ bool BodyObject::has(const char *name) const
     return value && !value->is_null();
 }
 
-bool BodyObject::present(const char *name) const { return member(name) != nullptr; }
+bool BodyObject::present(const char *name) const
+{
+    return member(name) != nullptr;
+}
 
-std::optional<std::string> BodyObject::read_text(const char *name, const json &value, const TextRule &rule) const
+std::optional<std::string> BodyObject::read_text(
+    const char *name, const json &value, const TextRule &rule) const
 {
     if (!value.is_string()) {
         add_error(loc_of(name), "string_type", "Input should be a valid string");
@@ -177,7 +187,8 @@ BodyObject BodyObject::element(const char *list_name, std::size_t index) const
 }
 
 RequestBody::RequestBody(const std::string &text)
-    : parsed_(parse_object(text, parse_errors_)), root_(parsed_, json::array({"body"}), errors_)
+    : parsed_(parse_object(text, parse_errors_))
+    , root_(parsed_, json::array({ "body" }), errors_)
 {
 }
 

@@ -14,8 +14,8 @@ namespace brewnest::cloud {
 
 namespace {
 
-const TextRule USERNAME_RULE{1, 64, true};
-const TextRule NEW_PASSWORD_RULE{MIN_PASSWORD_LENGTH, MAX_PASSWORD_LENGTH, false};
+const TextRule USERNAME_RULE { 1, 64, true };
+const TextRule NEW_PASSWORD_RULE { MIN_PASSWORD_LENGTH, MAX_PASSWORD_LENGTH, false };
 
 // Unknown users cost as much time as wrong passwords, so timing tells nothing about accounts.
 const std::string &unknown_user_hash()
@@ -28,14 +28,18 @@ void shops_by_phone(Exchange &ex)
 {
     const std::string phone = trim(ex.req.get_param_value("phone"));
     if (phone.empty())
-        throw Refusal(422, json::array({{{"type", "missing"}, {"loc", {"query", "phone"}}, {"msg", "Field required"}}}));
+        throw Refusal(422,
+            json::array(
+                { { { "type", "missing" }, { "loc", { "query", "phone" } }, { "msg", "Field required" } } }));
     json shops = ex.store.read([&](SQLite::Database &db) {
-        SQLite::Statement q = query(db, "SELECT sh.id, sh.name FROM staff s JOIN shops sh ON sh.id = s.shop_id "
-                                        "WHERE s.username = ? AND s.is_active = 1 ORDER BY sh.created_at, sh.id",
-                                    phone);
+        SQLite::Statement q = query(db,
+            "SELECT sh.id, sh.name FROM staff s JOIN shops sh ON sh.id = s.shop_id "
+            "WHERE s.username = ? AND s.is_active = 1 ORDER BY sh.created_at, sh.id",
+            phone);
         json list = json::array();
         while (q.executeStep())
-            list.push_back({{"shop_id", q.getColumn(0).getString()}, {"name", q.getColumn(1).getString()}});
+            list.push_back(
+                { { "shop_id", q.getColumn(0).getString() }, { "name", q.getColumn(1).getString() } });
         return list;
     });
     ex.reply(200, shops);
@@ -44,9 +48,9 @@ void shops_by_phone(Exchange &ex)
 void cashier_login(Exchange &ex)
 {
     RequestBody body = ex.body();
-    const auto shop_id = body.root().text("shop_id", {1, 64, true});
+    const auto shop_id = body.root().text("shop_id", { 1, 64, true });
     const auto username = body.root().text("username", USERNAME_RULE);
-    const auto password = body.root().text("password", {0, 1024, false});
+    const auto password = body.root().text("password", { 0, 1024, false });
     body.finish();
 
     struct Account {
@@ -54,13 +58,15 @@ void cashier_login(Exchange &ex)
         bool shop_active = false;
     };
     const auto account = ex.store.read([&](SQLite::Database &db) -> std::optional<Account> {
-        SQLite::Statement q = query(db, "SELECT s.id, s.password_hash, sh.is_active FROM staff s "
-                                        "JOIN shops sh ON sh.id = s.shop_id "
-                                        "WHERE s.shop_id = ? AND s.username = ? AND s.is_active = 1",
-                                    *shop_id, *username);
+        SQLite::Statement q = query(db,
+            "SELECT s.id, s.password_hash, sh.is_active FROM staff s "
+            "JOIN shops sh ON sh.id = s.shop_id "
+            "WHERE s.shop_id = ? AND s.username = ? AND s.is_active = 1",
+            *shop_id, *username);
         if (!q.executeStep())
             return std::nullopt;
-        return Account{q.getColumn(0).getString(), q.getColumn(1).getString(), q.getColumn(2).getInt() != 0};
+        return Account { q.getColumn(0).getString(), q.getColumn(1).getString(),
+            q.getColumn(2).getInt() != 0 };
     });
     // Hashing runs outside the store's lock so that logins do not hold up bill uploads.
     const bool verified = verify_password(*password, account ? account->password_hash : unknown_user_hash());
@@ -76,8 +82,8 @@ void owner_signup(Exchange &ex)
     RequestBody body = ex.body();
     const auto phone = body.root().text("email", USERNAME_RULE);
     const auto password = body.root().text("password", NEW_PASSWORD_RULE);
-    const auto shop_name = body.root().text("shop_name", {1, 120, true});
-    const auto timezone = body.root().optional_text("timezone", {1, 64, true});
+    const auto shop_name = body.root().text("shop_name", { 1, 120, true });
+    const auto timezone = body.root().optional_text("timezone", { 1, 64, true });
     if (timezone && !QTimeZone::isTimeZoneIdAvailable(QByteArray::fromStdString(*timezone)))
         body.root().add_error(body.root().loc_of("timezone"), "value_error", "Unknown time zone");
     body.finish();
@@ -86,7 +92,8 @@ void owner_signup(Exchange &ex)
     json answer = ex.store.write([&](SQLite::Database &db) {
         if (query(db, "SELECT 1 FROM staff WHERE username = ? AND role = 'owner'", *phone).executeStep())
             throw Refusal(409, "This phone number is already registered");
-        const std::string shop_id = insert_shop(db, "", *shop_name, timezone.value_or(DEFAULT_TIMEZONE), new_uuid());
+        const std::string shop_id
+            = insert_shop(db, "", *shop_name, timezone.value_or(DEFAULT_TIMEZONE), new_uuid());
         return start_session(db, insert_staff(db, shop_id, *phone, hash, "owner"));
     });
     ex.reply(201, answer);
@@ -96,7 +103,7 @@ void owner_signup(Exchange &ex)
 
 void add_auth_routes(Router &router)
 {
-    router.get("/health", [](Exchange &ex) { ex.reply(200, {{"status", "ok"}}); });
+    router.get("/health", [](Exchange &ex) { ex.reply(200, { { "status", "ok" } }); });
     router.get("/api/v1/auth/shops-by-phone", shops_by_phone);
     router.post("/api/v1/auth/cashier/login", cashier_login);
     router.post("/api/v1/auth/owner/signup", owner_signup);

@@ -28,38 +28,34 @@ bool is_client_id(const std::string &id)
 
 json item_object(SQLite::Statement &q)
 {
-    return {{"id", q.getColumn("id").getString()},
-            {"name", q.getColumn("name").getString()},
-            {"price", q.getColumn("price").getString()},
-            {"is_active", true},
-            {"has_image", !q.getColumn("photo_file").isNull()}};
+    return { { "id", q.getColumn("id").getString() }, { "name", q.getColumn("name").getString() },
+        { "price", q.getColumn("price").getString() }, { "is_active", true },
+        { "has_image", !q.getColumn("photo_file").isNull() } };
 }
 
 json menu(SQLite::Database &db, const std::string &shop_id)
 {
     SQLite::Statement shop = query(db, "SELECT name FROM shops WHERE id = ?", shop_id);
     shop.executeStep();
-    json answer = {{"shop_id", shop_id},
-                   {"shop_name", shop.getColumn(0).getString()},
-                   {"receipt", receipt_settings(db, shop_id)},
-                   {"categories", json::array()}};
+    json answer = { { "shop_id", shop_id }, { "shop_name", shop.getColumn(0).getString() },
+        { "receipt", receipt_settings(db, shop_id) }, { "categories", json::array() } };
     json &categories = answer["categories"];
 
-    SQLite::Statement cats =
-        query(db, "SELECT id, name, sort_order FROM categories WHERE shop_id = ? ORDER BY sort_order, name", shop_id);
+    SQLite::Statement cats = query(db,
+        "SELECT id, name, sort_order FROM categories WHERE shop_id = ? ORDER BY sort_order, name", shop_id);
     int last_order = -1;
     while (cats.executeStep()) {
         last_order = cats.getColumn(2).getInt();
-        categories.push_back({{"id", cats.getColumn(0).getString()},
-                              {"name", cats.getColumn(1).getString()},
-                              {"sort_order", last_order},
-                              {"items", json::array()}});
+        categories.push_back(
+            { { "id", cats.getColumn(0).getString() }, { "name", cats.getColumn(1).getString() },
+                { "sort_order", last_order }, { "items", json::array() } });
     }
-    json uncategorized = {{"id", UNCATEGORIZED}, {"name", "Uncategorized"}, {"sort_order", last_order + 1},
-                          {"items", json::array()}};
+    json uncategorized = { { "id", UNCATEGORIZED }, { "name", "Uncategorized" },
+        { "sort_order", last_order + 1 }, { "items", json::array() } };
 
-    SQLite::Statement items = query(
-        db, "SELECT id, category_id, name, price, photo_file FROM items WHERE shop_id = ? ORDER BY name, id", shop_id);
+    SQLite::Statement items = query(db,
+        "SELECT id, category_id, name, price, photo_file FROM items WHERE shop_id = ? ORDER BY name, id",
+        shop_id);
     while (items.executeStep()) {
         json *target = &uncategorized;
         if (!items.getColumn("category_id").isNull()) {
@@ -76,35 +72,41 @@ json menu(SQLite::Database &db, const std::string &shop_id)
 }
 
 // The id of the category of that exact name, made when missing; NULL (none) for an empty name.
-std::optional<std::string> category_for(SQLite::Database &db, const std::string &shop_id, const std::string &name)
+std::optional<std::string> category_for(
+    SQLite::Database &db, const std::string &shop_id, const std::string &name)
 {
     if (name.empty())
         return std::nullopt;
-    SQLite::Statement find = query(db, "SELECT id FROM categories WHERE shop_id = ? AND name = ?", shop_id, name);
+    SQLite::Statement find
+        = query(db, "SELECT id FROM categories WHERE shop_id = ? AND name = ?", shop_id, name);
     if (find.executeStep())
         return find.getColumn(0).getString();
     const std::string id = new_uuid();
-    execute(db, "INSERT INTO categories (shop_id, id, name, sort_order) VALUES (?, ?, ?, "
-                "(SELECT COALESCE(MAX(sort_order), -1) + 1 FROM categories WHERE shop_id = ?))",
-            shop_id, id, name, shop_id);
+    execute(db,
+        "INSERT INTO categories (shop_id, id, name, sort_order) VALUES (?, ?, ?, "
+        "(SELECT COALESCE(MAX(sort_order), -1) + 1 FROM categories WHERE shop_id = ?))",
+        shop_id, id, name, shop_id);
     return id;
 }
 
 void drop_empty_categories(SQLite::Database &db, const std::string &shop_id)
 {
-    execute(db, "DELETE FROM categories WHERE shop_id = ? AND id NOT IN "
-                "(SELECT category_id FROM items WHERE shop_id = ? AND category_id IS NOT NULL)",
-            shop_id, shop_id);
+    execute(db,
+        "DELETE FROM categories WHERE shop_id = ? AND id NOT IN "
+        "(SELECT category_id FROM items WHERE shop_id = ? AND category_id IS NOT NULL)",
+        shop_id, shop_id);
 }
 
 json stored_item(SQLite::Database &db, const std::string &shop_id, const std::string &item_id)
 {
-    SQLite::Statement q = query(
-        db, "SELECT id, category_id, name, price, photo_file FROM items WHERE shop_id = ? AND id = ?", shop_id, item_id);
+    SQLite::Statement q
+        = query(db, "SELECT id, category_id, name, price, photo_file FROM items WHERE shop_id = ? AND id = ?",
+            shop_id, item_id);
     if (!q.executeStep())
         throw Refusal(404, "Item not found");
     json item = item_object(q);
-    item["category_id"] = q.getColumn("category_id").isNull() ? json(UNCATEGORIZED) : json(q.getColumn("category_id").getString());
+    item["category_id"] = q.getColumn("category_id").isNull() ? json(UNCATEGORIZED)
+                                                              : json(q.getColumn("category_id").getString());
     return item;
 }
 
@@ -115,14 +117,15 @@ struct ItemFields {
 ItemFields read_item_fields(const BodyObject &body, bool required)
 {
     ItemFields fields;
-    const TextRule name_rule{1, 120, true};
+    const TextRule name_rule { 1, 120, true };
     fields.name = required ? body.text("name", name_rule) : body.optional_text("name", name_rule);
     const auto price = required ? body.decimal("price") : body.optional_decimal("price");
     if (price && price->is_negative())
-        body.add_error(body.loc_of("price"), "greater_than_equal", "Input should be greater than or equal to 0");
+        body.add_error(
+            body.loc_of("price"), "greater_than_equal", "Input should be greater than or equal to 0");
     else if (price)
         fields.price = price->to_string();
-    fields.category_name = body.optional_text("category_name", {0, 60, true});
+    fields.category_name = body.optional_text("category_name", { 0, 60, true });
     return fields;
 }
 
@@ -138,19 +141,20 @@ void create_item(Exchange &ex)
     const std::string shop_id = ex.param(1);
     ex.require(shop_id, Permission::MenuWrite);
     RequestBody body = ex.body();
-    const auto id = body.root().text("id", {1, 64, true});
+    const auto id = body.root().text("id", { 1, 64, true });
     if (id && !is_client_id(*id))
-        body.root().add_error(body.root().loc_of("id"), "string_pattern_mismatch",
-                              "Use letters, digits, '-' and '_' only");
+        body.root().add_error(
+            body.root().loc_of("id"), "string_pattern_mismatch", "Use letters, digits, '-' and '_' only");
     const ItemFields fields = read_item_fields(body.root(), true);
     body.finish();
 
     ex.reply(201, ex.store.write([&](SQLite::Database &db) {
         if (query(db, "SELECT 1 FROM items WHERE shop_id = ? AND id = ?", shop_id, *id).executeStep())
             throw Refusal(409, "An item with this id already exists");
-        execute(db, "INSERT INTO items (shop_id, id, category_id, name, price, created_at) VALUES (?, ?, ?, ?, ?, ?)",
-                shop_id, *id, category_for(db, shop_id, fields.category_name.value_or("")), *fields.name,
-                *fields.price, iso_now());
+        execute(db,
+            "INSERT INTO items (shop_id, id, category_id, name, price, created_at) VALUES (?, ?, ?, ?, ?, ?)",
+            shop_id, *id, category_for(db, shop_id, fields.category_name.value_or("")), *fields.name,
+            *fields.price, iso_now());
         return stored_item(db, shop_id, *id);
     }));
 }
@@ -167,11 +171,12 @@ void update_item(Exchange &ex)
 
     ex.reply(200, ex.store.write([&](SQLite::Database &db) {
         stored_item(db, shop_id, item_id);
-        const std::optional<std::string> category =
-            category_given ? category_for(db, shop_id, fields.category_name.value_or("")) : std::nullopt;
-        execute(db, "UPDATE items SET name = COALESCE(?, name), price = COALESCE(?, price), "
-                    "category_id = CASE WHEN ? THEN ? ELSE category_id END WHERE shop_id = ? AND id = ?",
-                fields.name, fields.price, category_given ? 1 : 0, category, shop_id, item_id);
+        const std::optional<std::string> category
+            = category_given ? category_for(db, shop_id, fields.category_name.value_or("")) : std::nullopt;
+        execute(db,
+            "UPDATE items SET name = COALESCE(?, name), price = COALESCE(?, price), "
+            "category_id = CASE WHEN ? THEN ? ELSE category_id END WHERE shop_id = ? AND id = ?",
+            fields.name, fields.price, category_given ? 1 : 0, category, shop_id, item_id);
         drop_empty_categories(db, shop_id);
         return stored_item(db, shop_id, item_id);
     }));
@@ -182,22 +187,24 @@ void delete_item(Exchange &ex)
     const std::string shop_id = ex.param(1);
     const std::string item_id = ex.param(2);
     ex.require(shop_id, Permission::MenuWrite);
-    const std::optional<std::string> photo = ex.store.write([&](SQLite::Database &db) -> std::optional<std::string> {
-        SQLite::Statement q = query(db, "SELECT photo_file FROM items WHERE shop_id = ? AND id = ?", shop_id, item_id);
-        if (!q.executeStep())
-            throw Refusal(404, "Item not found");
-        std::optional<std::string> file;
-        if (!q.getColumn(0).isNull())
-            file = q.getColumn(0).getString();
-        execute(db, "DELETE FROM items WHERE shop_id = ? AND id = ?", shop_id, item_id);
-        drop_empty_categories(db, shop_id);
-        return file;
-    });
+    const std::optional<std::string> photo
+        = ex.store.write([&](SQLite::Database &db) -> std::optional<std::string> {
+              SQLite::Statement q
+                  = query(db, "SELECT photo_file FROM items WHERE shop_id = ? AND id = ?", shop_id, item_id);
+              if (!q.executeStep())
+                  throw Refusal(404, "Item not found");
+              std::optional<std::string> file;
+              if (!q.getColumn(0).isNull())
+                  file = q.getColumn(0).getString();
+              execute(db, "DELETE FROM items WHERE shop_id = ? AND id = ?", shop_id, item_id);
+              drop_empty_categories(db, shop_id);
+              return file;
+          });
     if (photo) {
         std::error_code ignored;
         std::filesystem::remove(ex.store.photo_dir() / *photo, ignored);
     }
-    ex.reply(200, {{"id", item_id}, {"deleted", true}});
+    ex.reply(200, { { "id", item_id }, { "deleted", true } });
 }
 
 } // namespace

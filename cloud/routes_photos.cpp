@@ -47,17 +47,19 @@ void remove_file(const CloudStore &store, const std::optional<std::string> &name
 }
 
 // Replaces the item's photo columns; returns the file they named before. 404 for an unknown item.
-std::optional<std::string> set_photo(SQLite::Database &db, const std::string &shop_id, const std::string &item_id,
-                                     const std::optional<std::string> &file, const std::optional<std::string> &type)
+std::optional<std::string> set_photo(SQLite::Database &db, const std::string &shop_id,
+    const std::string &item_id, const std::optional<std::string> &file,
+    const std::optional<std::string> &type)
 {
-    SQLite::Statement q = query(db, "SELECT photo_file FROM items WHERE shop_id = ? AND id = ?", shop_id, item_id);
+    SQLite::Statement q
+        = query(db, "SELECT photo_file FROM items WHERE shop_id = ? AND id = ?", shop_id, item_id);
     if (!q.executeStep())
         throw Refusal(404, "Item not found");
     std::optional<std::string> before;
     if (!q.getColumn(0).isNull())
         before = q.getColumn(0).getString();
-    execute(db, "UPDATE items SET photo_file = ?, photo_type = ? WHERE shop_id = ? AND id = ?", file, type, shop_id,
-            item_id);
+    execute(db, "UPDATE items SET photo_file = ?, photo_type = ? WHERE shop_id = ? AND id = ?", file, type,
+        shop_id, item_id);
     return before;
 }
 
@@ -67,7 +69,9 @@ void upload_photo(Exchange &ex)
     const std::string item_id = ex.param(2);
     ex.require(shop_id, Permission::MenuWrite);
     if (!ex.req.has_file("file"))
-        throw Refusal(422, json::array({{{"type", "missing"}, {"loc", {"body", "file"}}, {"msg", "Field required"}}}));
+        throw Refusal(422,
+            json::array(
+                { { { "type", "missing" }, { "loc", { "body", "file" } }, { "msg", "Field required" } } }));
     const httplib::MultipartFormData part = ex.req.get_file_value("file");
     if (part.content.size() > MAX_PHOTO_BYTES)
         throw Refusal(413, "Photo too large");
@@ -85,7 +89,7 @@ void upload_photo(Exchange &ex)
         remove_file(ex.store, file);
         throw;
     }
-    ex.reply(200, {{"id", item_id}, {"has_image", true}, {"content_type", type}});
+    ex.reply(200, { { "id", item_id }, { "has_image", true }, { "content_type", type } });
 }
 
 void download_photo(Exchange &ex)
@@ -94,13 +98,13 @@ void download_photo(Exchange &ex)
     const std::string item_id = ex.param(2);
     ex.require(shop_id, Permission::MenuRead);
     const auto photo = ex.store.read([&](SQLite::Database &db) -> std::pair<std::string, std::string> {
-        SQLite::Statement q =
-            query(db, "SELECT photo_file, photo_type FROM items WHERE shop_id = ? AND id = ?", shop_id, item_id);
+        SQLite::Statement q = query(
+            db, "SELECT photo_file, photo_type FROM items WHERE shop_id = ? AND id = ?", shop_id, item_id);
         if (!q.executeStep())
             throw Refusal(404, "Item not found");
         if (q.getColumn(0).isNull())
             throw Refusal(404, "This item has no photo");
-        return {q.getColumn(0).getString(), q.getColumn(1).getString()};
+        return { q.getColumn(0).getString(), q.getColumn(1).getString() };
     });
     std::ifstream in(ex.store.photo_dir() / photo.first, std::ios::binary);
     if (!in)
@@ -119,7 +123,7 @@ void delete_photo(Exchange &ex)
     remove_file(ex.store, ex.store.write([&](SQLite::Database &db) {
         return set_photo(db, shop_id, item_id, std::nullopt, std::nullopt);
     }));
-    ex.reply(200, {{"id", item_id}, {"has_image", false}});
+    ex.reply(200, { { "id", item_id }, { "has_image", false } });
 }
 
 } // namespace

@@ -10,7 +10,7 @@ namespace brewnest::cloud {
 
 namespace {
 
-const char *TEMPLATES[] = {"simple", "gst_cgst_sgst", "gst_igst"};
+const char *TEMPLATES[] = { "simple", "gst_cgst_sgst", "gst_igst" };
 
 json text_or_null(const SQLite::Column &column)
 {
@@ -38,18 +38,19 @@ void put_settings(Exchange &ex)
     std::vector<std::pair<const char *, std::optional<std::string>>> changes;
 
     if (root.present("receipt_template")) {
-        const auto value = root.optional_text("receipt_template", {0, 32, true});
+        const auto value = root.optional_text("receipt_template", { 0, 32, true });
         const std::string chosen = value && !value->empty() ? *value : "simple";
         if (std::find(std::begin(TEMPLATES), std::end(TEMPLATES), chosen) == std::end(TEMPLATES))
             root.add_error(root.loc_of("receipt_template"), "enum",
-                           "Input should be 'simple', 'gst_cgst_sgst' or 'gst_igst'");
+                "Input should be 'simple', 'gst_cgst_sgst' or 'gst_igst'");
         changes.emplace_back("receipt_template", chosen);
     }
-    const std::pair<const char *, std::size_t> texts[] = {{"address", 300}, {"receipt_phone", 40}, {"gstin", 20}};
+    const std::pair<const char *, std::size_t> texts[]
+        = { { "address", 300 }, { "receipt_phone", 40 }, { "gstin", 20 } };
     for (const auto &[name, max_length] : texts) {
         if (!root.present(name))
             continue;
-        auto value = root.optional_text(name, {0, max_length, true});
+        auto value = root.optional_text(name, { 0, max_length, true });
         if (value && std::string_view(name) == "gstin")
             value = to_upper_ascii(*value);
         changes.emplace_back(name, value && !value->empty() ? value : std::nullopt);
@@ -61,11 +62,13 @@ void put_settings(Exchange &ex)
     body.finish();
 
     ex.reply(200, ex.store.write([&](SQLite::Database &db) {
-        execute(db, "INSERT OR IGNORE INTO receipt_settings (shop_id, receipt_template, gst_rate) "
-                    "VALUES (?, 'simple', '5')",
-                shop_id);
+        execute(db,
+            "INSERT OR IGNORE INTO receipt_settings (shop_id, receipt_template, gst_rate) "
+            "VALUES (?, 'simple', '5')",
+            shop_id);
         for (const auto &[column, value] : changes)
-            execute(db, std::string("UPDATE receipt_settings SET ") + column + " = ? WHERE shop_id = ?", value, shop_id);
+            execute(db, std::string("UPDATE receipt_settings SET ") + column + " = ? WHERE shop_id = ?",
+                value, shop_id);
         return receipt_settings(db, shop_id);
     }));
 }
@@ -74,22 +77,21 @@ void put_settings(Exchange &ex)
 
 json receipt_settings(SQLite::Database &db, const std::string &shop_id)
 {
-    SQLite::Statement q = query(db, "SELECT receipt_template, address, receipt_phone, gstin, gst_rate "
-                                    "FROM receipt_settings WHERE shop_id = ?",
-                                shop_id);
+    SQLite::Statement q = query(db,
+        "SELECT receipt_template, address, receipt_phone, gstin, gst_rate "
+        "FROM receipt_settings WHERE shop_id = ?",
+        shop_id);
     if (!q.executeStep())
-        return {{"receipt_template", "simple"}, {"address", nullptr}, {"receipt_phone", nullptr},
-                {"gstin", nullptr}, {"gst_rate", "5"}};
-    return {{"receipt_template", q.getColumn(0).getString()},
-            {"address", text_or_null(q.getColumn(1))},
-            {"receipt_phone", text_or_null(q.getColumn(2))},
-            {"gstin", text_or_null(q.getColumn(3))},
-            {"gst_rate", q.getColumn(4).getString()}};
+        return { { "receipt_template", "simple" }, { "address", nullptr }, { "receipt_phone", nullptr },
+            { "gstin", nullptr }, { "gst_rate", "5" } };
+    return { { "receipt_template", q.getColumn(0).getString() }, { "address", text_or_null(q.getColumn(1)) },
+        { "receipt_phone", text_or_null(q.getColumn(2)) }, { "gstin", text_or_null(q.getColumn(3)) },
+        { "gst_rate", q.getColumn(4).getString() } };
 }
 
 void add_receipt_routes(Router &router)
 {
-    for (const std::string prefix : {"/api/v1/owner/shops/", "/api/v1/shops/"}) {
+    for (const std::string prefix : { "/api/v1/owner/shops/", "/api/v1/shops/" }) {
         router.get(prefix + "([^/]+)/receipt-settings", get_settings);
         router.put(prefix + "([^/]+)/receipt-settings", put_settings);
     }

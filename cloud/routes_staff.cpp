@@ -35,9 +35,9 @@ std::string current_role(SQLite::Database &db, const std::string &shop_id, const
 // A shop must keep an owner who can manage it.
 void keep_an_owner(SQLite::Database &db, const std::string &shop_id, const std::string &staff_id)
 {
-    SQLite::Statement q = query(
-        db, "SELECT COUNT(*) FROM staff WHERE shop_id = ? AND role = 'owner' AND is_active = 1 AND id <> ?", shop_id,
-        staff_id);
+    SQLite::Statement q = query(db,
+        "SELECT COUNT(*) FROM staff WHERE shop_id = ? AND role = 'owner' AND is_active = 1 AND id <> ?",
+        shop_id, staff_id);
     q.executeStep();
     if (q.getColumn(0).getInt() == 0)
         throw Refusal(409, "A shop needs at least one owner");
@@ -48,7 +48,8 @@ void list_staff(Exchange &ex)
     const std::string shop_id = ex.param(1);
     ex.require(shop_id, Permission::StaffList);
     ex.reply(200, ex.store.read([&](SQLite::Database &db) {
-        SQLite::Statement q = query(db, "SELECT id FROM staff WHERE shop_id = ? ORDER BY created_at, username", shop_id);
+        SQLite::Statement q
+            = query(db, "SELECT id FROM staff WHERE shop_id = ? ORDER BY created_at, username", shop_id);
         json list = json::array();
         while (q.executeStep())
             list.push_back(staff_record(db, q.getColumn(0).getString()));
@@ -61,9 +62,9 @@ void create_staff(Exchange &ex)
     const std::string shop_id = ex.param(1);
     const std::string actor_role = ex.require(shop_id, Permission::StaffCreate);
     RequestBody body = ex.body();
-    const auto username = body.root().text("username", {1, 64, true});
-    const auto password = body.root().text("password", {MIN_PASSWORD_LENGTH, MAX_PASSWORD_LENGTH, false});
-    std::string role = parse_role(body.root(), body.root().optional_text("role", {0, 32, true}));
+    const auto username = body.root().text("username", { 1, 64, true });
+    const auto password = body.root().text("password", { MIN_PASSWORD_LENGTH, MAX_PASSWORD_LENGTH, false });
+    std::string role = parse_role(body.root(), body.root().optional_text("role", { 0, 32, true }));
     body.finish();
     if (role.empty())
         role = "cashier";
@@ -82,8 +83,9 @@ void update_staff(Exchange &ex)
     const std::string staff_id = ex.param(2);
     ex.require(shop_id, Permission::StaffChange);
     RequestBody body = ex.body();
-    const std::string role = parse_role(body.root(), body.root().optional_text("role", {0, 32, true}));
-    const auto password = body.root().optional_text("password", {MIN_PASSWORD_LENGTH, MAX_PASSWORD_LENGTH, false});
+    const std::string role = parse_role(body.root(), body.root().optional_text("role", { 0, 32, true }));
+    const auto password
+        = body.root().optional_text("password", { MIN_PASSWORD_LENGTH, MAX_PASSWORD_LENGTH, false });
     body.finish();
 
     const std::optional<std::string> hash = password ? std::optional(hash_password(*password)) : std::nullopt;
@@ -117,7 +119,7 @@ void delete_staff(Exchange &ex)
         execute(db, "DELETE FROM tokens WHERE staff_id = ?", staff_id);
         execute(db, "DELETE FROM staff WHERE id = ?", staff_id);
     });
-    ex.reply(200, {{"id", staff_id}, {"deleted", true}});
+    ex.reply(200, { { "id", staff_id }, { "deleted", true } });
 }
 
 } // namespace

@@ -13,9 +13,9 @@ void summary(Exchange &ex)
     ex.require(shop_id, Permission::Summary);
     const std::string period = ex.req.has_param("period") ? ex.req.get_param_value("period") : "today";
     if (period != "today" && period != "yesterday" && period != "week")
-        throw Refusal(422, json::array({{{"type", "enum"},
-                                         {"loc", {"query", "period"}},
-                                         {"msg", "Input should be 'today', 'yesterday' or 'week'"}}}));
+        throw Refusal(422,
+            json::array({ { { "type", "enum" }, { "loc", { "query", "period" } },
+                { "msg", "Input should be 'today', 'yesterday' or 'week'" } } }));
     ex.reply(200, ex.store.read([&](SQLite::Database &db) {
         return sales_summary(db, shop_id, period, shop_clock(db, shop_id, QDateTime::currentDateTimeUtc()));
     }));
@@ -23,6 +23,9 @@ void summary(Exchange &ex)
 
 } // namespace
 
-void add_summary_routes(Router &router) { router.get("/api/v1/owner/shops/([^/]+)/summary", summary); }
+void add_summary_routes(Router &router)
+{
+    router.get("/api/v1/owner/shops/([^/]+)/summary", summary);
+}
 
 } // namespace brewnest::cloud

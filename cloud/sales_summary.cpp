@@ -37,7 +37,10 @@ struct Bill {
     }
 };
 
-std::string money(const Decimal &value) { return value.to_fixed(2); }
+std::string money(const Decimal &value)
+{
+    return value.to_fixed(2);
+}
 
 Decimal stored_decimal(const SQLite::Column &column)
 {
@@ -52,13 +55,14 @@ long long day_start(const ShopClock &clock, const QDate &day)
 
 // Bills sold from the start of `first` to the end of `last` (shop time), oldest first.
 std::vector<Bill> load_bills(SQLite::Database &db, const std::string &shop_id, const ShopClock &clock,
-                             const QDate &first, const QDate &last)
+    const QDate &first, const QDate &last)
 {
-    SQLite::Statement q = query(db, "SELECT local_id, bill_number, total, payment_mode, status, created_by, created_at, "
-                            "created_epoch, void_reason, voided_by, voided_by_role FROM bills "
-                            "WHERE shop_id = ? AND created_epoch >= ? AND created_epoch < ? "
-                            "ORDER BY created_epoch, bill_number",
-                                shop_id, day_start(clock, first), day_start(clock, last.addDays(1)));
+    SQLite::Statement q = query(db,
+        "SELECT local_id, bill_number, total, payment_mode, status, created_by, created_at, "
+        "created_epoch, void_reason, voided_by, voided_by_role FROM bills "
+        "WHERE shop_id = ? AND created_epoch >= ? AND created_epoch < ? "
+        "ORDER BY created_epoch, bill_number",
+        shop_id, day_start(clock, first), day_start(clock, last.addDays(1)));
     std::vector<Bill> bills;
     while (q.executeStep()) {
         Bill bill;
@@ -75,21 +79,23 @@ std::vector<Bill> load_bills(SQLite::Database &db, const std::string &shop_id, c
         bill.voided_by_role = q.getColumn(10).getString();
         bills.push_back(std::move(bill));
     }
-    SQLite::Statement lines(db, "SELECT item_name, qty, subtotal FROM bill_lines WHERE shop_id = ? AND local_id = ? "
-                                "ORDER BY position");
+    SQLite::Statement lines(db,
+        "SELECT item_name, qty, subtotal FROM bill_lines WHERE shop_id = ? AND local_id = ? "
+        "ORDER BY position");
     for (Bill &bill : bills) {
         lines.reset();
         lines.bind(1, shop_id);
         lines.bind(2, bill.local_id);
         while (lines.executeStep())
-            bill.lines.push_back({lines.getColumn(0).getString(), lines.getColumn(1).getInt64(),
-                                  stored_decimal(lines.getColumn(2))});
+            bill.lines.push_back({ lines.getColumn(0).getString(), lines.getColumn(1).getInt64(),
+                stored_decimal(lines.getColumn(2)) });
     }
     return bills;
 }
 
 struct CloseTotals {
-    Decimal sales_cash, sales_upi, complimentary_value, expenses_total, petty_cash, counted_cash, eod_petty_cash;
+    Decimal sales_cash, sales_upi, complimentary_value, expenses_total, petty_cash, counted_cash,
+        eod_petty_cash;
     json expenses = json::array();
     json cashiers = json::array();
     std::string closed_at;
@@ -106,17 +112,18 @@ ShopClock shop_clock(SQLite::Database &db, const std::string &shop_id, const QDa
         if (own.isValid())
             zone = own;
     }
-    return {zone, now_utc};
+    return { zone, now_utc };
 }
 
 json counter_close_figures(SQLite::Database &db, const std::string &shop_id, const ShopClock &clock,
-                           const QDate &biz_date, const std::optional<std::string> &cashier)
+    const QDate &biz_date, const std::optional<std::string> &cashier)
 {
     const std::string date_key = biz_date.toString(Qt::ISODate).toStdString();
-    SQLite::Statement q = query(db, "SELECT cashier, counted_cash, petty_cash, eod_petty_cash, expenses, closed_at "
-                            "FROM counter_closes WHERE shop_id = ? AND biz_date = ? AND (? IS NULL OR cashier = ?) "
-                            "ORDER BY closed_at, cashier",
-                                shop_id, date_key, cashier, cashier);
+    SQLite::Statement q = query(db,
+        "SELECT cashier, counted_cash, petty_cash, eod_petty_cash, expenses, closed_at "
+        "FROM counter_closes WHERE shop_id = ? AND biz_date = ? AND (? IS NULL OR cashier = ?) "
+        "ORDER BY closed_at, cashier",
+        shop_id, date_key, cashier, cashier);
     std::optional<std::vector<Bill>> bills;
     CloseTotals sum;
     bool any = false;
@@ -151,25 +158,19 @@ json counter_close_figures(SQLite::Database &db, const std::string &shop_id, con
     if (!any)
         return nullptr;
     const Decimal expected = sum.petty_cash + sum.sales_cash - sum.expenses_total;
-    return {{"biz_date", date_key},
-            {"cashiers", sum.cashiers},
-            {"closed_at", sum.closed_at},
-            {"sales_cash", money(sum.sales_cash)},
-            {"sales_upi", money(sum.sales_upi)},
-            {"sales_total", money(sum.sales_cash + sum.sales_upi)},
-            {"complimentary_value", money(sum.complimentary_value)},
-            {"expenses_total", money(sum.expenses_total)},
-            {"expenses", sum.expenses},
-            {"petty_cash", money(sum.petty_cash)},
-            {"counted_cash", money(sum.counted_cash)},
-            {"expected_cash", money(expected)},
-            {"shortage", money(sum.counted_cash - expected)},
-            {"eod_petty_cash", money(sum.eod_petty_cash)},
-            {"suggested_owner_amount", money(sum.counted_cash - sum.eod_petty_cash)}};
+    return { { "biz_date", date_key }, { "cashiers", sum.cashiers }, { "closed_at", sum.closed_at },
+        { "sales_cash", money(sum.sales_cash) }, { "sales_upi", money(sum.sales_upi) },
+        { "sales_total", money(sum.sales_cash + sum.sales_upi) },
+        { "complimentary_value", money(sum.complimentary_value) },
+        { "expenses_total", money(sum.expenses_total) }, { "expenses", sum.expenses },
+        { "petty_cash", money(sum.petty_cash) }, { "counted_cash", money(sum.counted_cash) },
+        { "expected_cash", money(expected) }, { "shortage", money(sum.counted_cash - expected) },
+        { "eod_petty_cash", money(sum.eod_petty_cash) },
+        { "suggested_owner_amount", money(sum.counted_cash - sum.eod_petty_cash) } };
 }
 
-json sales_summary(SQLite::Database &db, const std::string &shop_id, const std::string &period,
-                   const ShopClock &clock)
+json sales_summary(
+    SQLite::Database &db, const std::string &shop_id, const std::string &period, const ShopClock &clock)
 {
     const QDate today = clock.today();
     QDate first = today, last = today;
@@ -191,12 +192,9 @@ json sales_summary(SQLite::Database &db, const std::string &shop_id, const std::
         if (bill.voided()) {
             ++void_count;
             void_total += bill.total;
-            voids.push_back({{"bill_number", bill.bill_number},
-                             {"local_id", bill.local_id},
-                             {"reason", bill.void_reason},
-                             {"voided_by", bill.voided_by},
-                             {"voided_by_role", bill.voided_by_role},
-                             {"total", money(bill.total)}});
+            voids.push_back({ { "bill_number", bill.bill_number }, { "local_id", bill.local_id },
+                { "reason", bill.void_reason }, { "voided_by", bill.voided_by },
+                { "voided_by_role", bill.voided_by_role }, { "total", money(bill.total) } });
             continue;
         }
         ++bill_count;
@@ -221,51 +219,43 @@ json sales_summary(SQLite::Database &db, const std::string &shop_id, const std::
 
     json item_rows = json::array();
     std::vector<std::pair<std::string, std::pair<long long, Decimal>>> sorted(items.begin(), items.end());
-    std::stable_sort(sorted.begin(), sorted.end(), [](const auto &a, const auto &b) {
-        return a.second.first > b.second.first;
-    });
+    std::stable_sort(sorted.begin(), sorted.end(),
+        [](const auto &a, const auto &b) { return a.second.first > b.second.first; });
     for (const auto &[name, figures] : sorted)
-        item_rows.push_back({{"item_name", name}, {"qty", figures.first}, {"amount", money(figures.second)}});
+        item_rows.push_back(
+            { { "item_name", name }, { "qty", figures.first }, { "amount", money(figures.second) } });
 
     json hourly = json::array();
     json daily = json::array();
     if (by_day) {
         for (std::size_t i = 0; i < days.size(); ++i) {
             const QDate day = first.addDays(static_cast<qint64>(i));
-            daily.push_back({{"day", day.toString(Qt::ISODate).toStdString()},
-                             {"day_label", day.toString(QStringLiteral("ddd d MMM")).toStdString()},
-                             {"total", money(days[i])}});
+            daily.push_back({ { "day", day.toString(Qt::ISODate).toStdString() },
+                { "day_label", day.toString(QStringLiteral("ddd d MMM")).toStdString() },
+                { "total", money(days[i]) } });
         }
     } else {
         for (int h = 0; h < 24; ++h)
-            hourly.push_back({{"hour", h},
-                              {"hour_label", QTime(h, 0).toString(QStringLiteral("HH:00")).toStdString()},
-                              {"total", money(hours[static_cast<std::size_t>(h)])}});
+            hourly.push_back({ { "hour", h },
+                { "hour_label", QTime(h, 0).toString(QStringLiteral("HH:00")).toStdString() },
+                { "total", money(hours[static_cast<std::size_t>(h)]) } });
     }
 
     SQLite::Statement shop = query(db, "SELECT name FROM shops WHERE id = ?", shop_id);
     shop.executeStep();
-    return {{"shop_id", shop_id},
-            {"shop_name", shop.getColumn(0).getString()},
-            {"period", period},
-            {"timezone", clock.zone.id().toStdString()},
-            {"from_date", first.toString(Qt::ISODate).toStdString()},
-            {"to_date", last.toString(Qt::ISODate).toStdString()},
-            {"bill_count", bill_count},
-            {"void_count", void_count},
-            {"today_total", money(total)},
-            {"void_total", money(void_total)},
-            {"cash_total", money(cash)},
-            {"upi_total", money(upi)},
-            {"complimentary_total", money(complimentary)},
-            {"session_start", first_sale ? json(iso_utc(QDateTime::fromSecsSinceEpoch(*first_sale, QTimeZone::utc())))
-                                         : json(nullptr)},
-            {"counter_close", counter_close_figures(db, shop_id, clock, last)},
-            {"bucket_kind", by_day ? "day" : "hour"},
-            {"daily", daily},
-            {"hourly", hourly},
-            {"items", item_rows},
-            {"voids", voids}};
+    return { { "shop_id", shop_id }, { "shop_name", shop.getColumn(0).getString() }, { "period", period },
+        { "timezone", clock.zone.id().toStdString() },
+        { "from_date", first.toString(Qt::ISODate).toStdString() },
+        { "to_date", last.toString(Qt::ISODate).toStdString() }, { "bill_count", bill_count },
+        { "void_count", void_count }, { "today_total", money(total) }, { "void_total", money(void_total) },
+        { "cash_total", money(cash) }, { "upi_total", money(upi) },
+        { "complimentary_total", money(complimentary) },
+        { "session_start",
+            first_sale ? json(iso_utc(QDateTime::fromSecsSinceEpoch(*first_sale, QTimeZone::utc())))
+                       : json(nullptr) },
+        { "counter_close", counter_close_figures(db, shop_id, clock, last) },
+        { "bucket_kind", by_day ? "day" : "hour" }, { "daily", daily }, { "hourly", hourly },
+        { "items", item_rows }, { "voids", voids } };
 }
 
 } // namespace brewnest::cloud

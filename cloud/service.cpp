@@ -17,12 +17,18 @@ thread_local std::optional<Steady::time_point> request_started;
 const char *status_detail(int status)
 {
     switch (status) {
-    case 400: return "Bad request";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 413: return "Request body too large";
-    case 414: return "URI too long";
-    default: return status >= 500 ? "Internal server error" : "Request refused";
+    case 400:
+        return "Bad request";
+    case 404:
+        return "Not Found";
+    case 405:
+        return "Method Not Allowed";
+    case 413:
+        return "Request body too large";
+    case 414:
+        return "URI too long";
+    default:
+        return status >= 500 ? "Internal server error" : "Request refused";
     }
 }
 
@@ -30,7 +36,9 @@ std::mutex log_mutex;
 
 } // namespace
 
-CloudService::CloudService(CloudStore &store, std::ostream &log) : store_(store), log_(log)
+CloudService::CloudService(CloudStore &store, std::ostream &log)
+    : store_(store)
+    , log_(log)
 {
     server_.set_payload_max_length(MAX_PAYLOAD);
     server_.set_pre_routing_handler([](const httplib::Request &, httplib::Response &) {
@@ -38,14 +46,15 @@ CloudService::CloudService(CloudStore &store, std::ostream &log) : store_(store)
         return httplib::Server::HandlerResponse::Unhandled;
     });
     // Refusals made by the server itself (unknown path, body too large) also carry a JSON detail.
-    server_.set_error_handler(httplib::Server::HandlerWithResponse(
-        [](const httplib::Request &, httplib::Response &res) {
+    server_.set_error_handler(
+        httplib::Server::HandlerWithResponse([](const httplib::Request &, httplib::Response &res) {
             if (!res.body.empty())
                 return httplib::Server::HandlerResponse::Unhandled;
-            res.set_content(json({{"detail", status_detail(res.status)}}).dump(), "application/json");
+            res.set_content(json({ { "detail", status_detail(res.status) } }).dump(), "application/json");
             return httplib::Server::HandlerResponse::Handled;
         }));
-    server_.set_logger([this](const httplib::Request &req, const httplib::Response &res) { log_request(req, res); });
+    server_.set_logger(
+        [this](const httplib::Request &req, const httplib::Response &res) { log_request(req, res); });
 
     Router router(server_, store_);
     add_auth_routes(router);
@@ -76,8 +85,14 @@ int CloudService::bind(const std::string &host, int port)
     return server_.bind_to_port(host, port) ? port : -1;
 }
 
-bool CloudService::run() { return server_.listen_after_bind(); }
+bool CloudService::run()
+{
+    return server_.listen_after_bind();
+}
 
-void CloudService::stop() { server_.stop(); }
+void CloudService::stop()
+{
+    server_.stop();
+}
 
 } // namespace brewnest::cloud

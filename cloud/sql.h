@@ -12,17 +12,30 @@
 namespace brewnest::cloud {
 
 namespace sql_detail {
-inline void bind_value(SQLite::Statement &q, int index, const std::string &value) { q.bind(index, value); }
-inline void bind_value(SQLite::Statement &q, int index, const char *value) { q.bind(index, value); }
-inline void bind_value(SQLite::Statement &q, int index, int value) { q.bind(index, value); }
-inline void bind_value(SQLite::Statement &q, int index, long long value) { q.bind(index, static_cast<int64_t>(value)); }
+inline void bind_value(SQLite::Statement &q, int index, const std::string &value)
+{
+    q.bind(index, value);
+}
+inline void bind_value(SQLite::Statement &q, int index, const char *value)
+{
+    q.bind(index, value);
+}
+inline void bind_value(SQLite::Statement &q, int index, int value)
+{
+    q.bind(index, value);
+}
+inline void bind_value(SQLite::Statement &q, int index, long long value)
+{
+    q.bind(index, static_cast<int64_t>(value));
+}
 inline void bind_value(SQLite::Statement &q, int index, const std::optional<std::string> &value)
 {
     value ? q.bind(index, *value) : q.bind(index);
 }
 } // namespace sql_detail
 
-template <class... Args> SQLite::Statement query(SQLite::Database &db, const std::string &sql, const Args &...args)
+template <class... Args>
+SQLite::Statement query(SQLite::Database &db, const std::string &sql, const Args &...args)
 {
     SQLite::Statement q(db, sql);
     int index = 0;

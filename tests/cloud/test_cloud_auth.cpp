@@ -12,13 +12,13 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 using Json = ApiClient::Json;
 
-class CloudAuthTest : public DemoCloudTest {};
+class CloudAuthTest : public DemoCloudTest { };
 
 TEST_F(CloudAuthTest, HealthAndShopLookupByPhone)
 {
     auto api = client();
     EXPECT_TRUE(api->health());
-    for (const char *user : {DEMO_OWNER, DEMO_MANAGER, DEMO_CASHIER}) {
+    for (const char *user : { DEMO_OWNER, DEMO_MANAGER, DEMO_CASHIER }) {
         const Json shops = api->shops_by_phone(user);
         ASSERT_EQ(shops.size(), 1u) << user;
         EXPECT_EQ(shops[0]["shop_id"], DEMO_SHOP);
@@ -31,8 +31,8 @@ TEST_F(CloudAuthTest, HealthAndShopLookupByPhone)
 
 TEST_F(CloudAuthTest, LoginGivesTokenAndRoleOfEachDemoUser)
 {
-    const std::pair<const char *, const char *> users[] = {
-        {DEMO_OWNER, "owner"}, {DEMO_MANAGER, "manager"}, {DEMO_CASHIER, "cashier"}};
+    const std::pair<const char *, const char *> users[]
+        = { { DEMO_OWNER, "owner" }, { DEMO_MANAGER, "manager" }, { DEMO_CASHIER, "cashier" } };
     for (const auto &[user, role] : users) {
         auto api = client();
         const Json login = api->cashier_login(DEMO_SHOP, user, DEMO_PASSWORD);
@@ -49,10 +49,10 @@ TEST_F(CloudAuthTest, WrongCredentialsAreRefusedAlike)
     const struct {
         const char *shop, *user, *password;
     } cases[] = {
-        {DEMO_SHOP, DEMO_CASHIER, "wrong-password"},
-        {DEMO_SHOP, "9000000000", DEMO_PASSWORD},
-        {"NOSHOP", DEMO_CASHIER, DEMO_PASSWORD},
-        {DEMO_SHOP, DEMO_CASHIER, ""},
+        { DEMO_SHOP, DEMO_CASHIER, "wrong-password" },
+        { DEMO_SHOP, "9000000000", DEMO_PASSWORD },
+        { "NOSHOP", DEMO_CASHIER, DEMO_PASSWORD },
+        { DEMO_SHOP, DEMO_CASHIER, "" },
     };
     for (const auto &c : cases) {
         auto api = client();
@@ -69,8 +69,8 @@ TEST_F(CloudAuthTest, WrongCredentialsAreRefusedAlike)
 TEST_F(CloudAuthTest, MalformedLoginBodyGetsValidationList)
 {
     httplib::Client raw("127.0.0.1", cloud.port());
-    const auto answer = raw.Post("/api/v1/auth/cashier/login", R"({"shop_id": "DEMO01", "password": 7})",
-                                 "application/json");
+    const auto answer = raw.Post(
+        "/api/v1/auth/cashier/login", R"({"shop_id": "DEMO01", "password": 7})", "application/json");
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->status, 422);
     const Json detail = Json::parse(answer->body)["detail"];
@@ -94,7 +94,8 @@ TEST_F(CloudAuthTest, OversizedBodiesAreRefusedWithDetail)
     EXPECT_EQ(json_body->status, 413);
     EXPECT_TRUE(Json::parse(json_body->body)["detail"].is_string());
 
-    const auto beyond_any = raw.Post("/api/v1/auth/cashier/login", std::string(4 * 1024 * 1024, 'x'), "application/json");
+    const auto beyond_any
+        = raw.Post("/api/v1/auth/cashier/login", std::string(4 * 1024 * 1024, 'x'), "application/json");
     ASSERT_TRUE(beyond_any);
     EXPECT_EQ(beyond_any->status, 413);
     EXPECT_TRUE(Json::parse(beyond_any->body)["detail"].is_string());
@@ -118,7 +119,7 @@ TEST_F(CloudAuthTest, BearerRequestsNeedAValidToken)
 TEST_F(CloudAuthTest, DisabledShopRefusesLoginAndLiveTokens)
 {
     auto cashier = signed_in(DEMO_CASHIER);
-    ASSERT_EQ(cloud.run_command({"--disable-shop", DEMO_SHOP}), 0);
+    ASSERT_EQ(cloud.run_command({ "--disable-shop", DEMO_SHOP }), 0);
     try {
         client()->cashier_login(DEMO_SHOP, DEMO_CASHIER, DEMO_PASSWORD);
         ADD_FAILURE() << "login to a disabled shop";
@@ -131,9 +132,17 @@ TEST_F(CloudAuthTest, DisabledShopRefusesLoginAndLiveTokens)
     } catch (const ApiError &error) {
         EXPECT_EQ(error.status(), 403);
     }
-    ASSERT_EQ(cloud.run_command({"--enable-shop", DEMO_SHOP}), 0);
+    ASSERT_EQ(cloud.run_command({ "--enable-shop", DEMO_SHOP }), 0);
     EXPECT_NO_THROW(cashier->fetch_menu(DEMO_SHOP));
-    EXPECT_NE(cloud.run_command({"--disable-shop", "NOSHOP"}), 0);
+    EXPECT_NE(cloud.run_command({ "--disable-shop", "NOSHOP" }), 0);
+}
+
+TEST_F(CloudAuthTest, CommandLineRefusalsExitWithTwo)
+{
+    const std::vector<std::string> refused[] = {
+        {"--demo"}, {"--demo-password", "x"}, {"--port", "70000"}, {"--port"}, {"--colour", "blue"}};
+    for (const auto &args : refused)
+        EXPECT_EQ(cloud.run_command(args), 2) << args[0];
 }
 
 TEST_F(CloudAuthTest, OwnerSignupAndBranches)

@@ -38,10 +38,10 @@ protected:
         return nullptr;
     }
 
-    static Json item_body(const std::string &id, const std::string &name, const std::string &price,
-                          const std::string &category)
+    static Json item_body(
+        const std::string &id, const std::string &name, const std::string &price, const std::string &category)
     {
-        Json body = {{"id", id}, {"name", name}, {"price", price}, {"category_name", category}};
+        Json body = { { "id", id }, { "name", name }, { "price", price }, { "category_name", category } };
         if (id.empty())
             body.erase("id");
         return body;
@@ -103,15 +103,21 @@ TEST_F(CloudMenuTest, MenuRefusals)
         std::function<void()> call;
         long status;
     } cases[] = {
-        {"same id twice", [&] { owner->create_menu_item(DEMO_SHOP, item_body("item-1", "X", "1", "")); }, 409},
-        {"negative price", [&] { owner->create_menu_item(DEMO_SHOP, item_body("item-2", "X", "-1", "")); }, 422},
-        {"price not a number", [&] { owner->create_menu_item(DEMO_SHOP, item_body("item-2", "X", "abc", "")); }, 422},
-        {"no id", [&] { owner->create_menu_item(DEMO_SHOP, item_body("", "X", "1", "")); }, 422},
-        {"id with a slash", [&] { owner->create_menu_item(DEMO_SHOP, item_body("../x", "X", "1", "")); }, 422},
-        {"unknown item", [&] { owner->update_menu_item(DEMO_SHOP, "nope", item_body("", "X", "1", "")); }, 404},
-        {"cashier adds", [&] { cashier->create_menu_item(DEMO_SHOP, item_body("item-3", "X", "1", "")); }, 403},
-        {"cashier deletes", [&] { cashier->delete_menu_item(DEMO_SHOP, "item-1"); }, 403},
-        {"other shop", [&] { owner->fetch_menu("NOSHOP"); }, 403},
+        { "same id twice", [&] { owner->create_menu_item(DEMO_SHOP, item_body("item-1", "X", "1", "")); },
+            409 },
+        { "negative price", [&] { owner->create_menu_item(DEMO_SHOP, item_body("item-2", "X", "-1", "")); },
+            422 },
+        { "price not a number",
+            [&] { owner->create_menu_item(DEMO_SHOP, item_body("item-2", "X", "abc", "")); }, 422 },
+        { "no id", [&] { owner->create_menu_item(DEMO_SHOP, item_body("", "X", "1", "")); }, 422 },
+        { "id with a slash", [&] { owner->create_menu_item(DEMO_SHOP, item_body("../x", "X", "1", "")); },
+            422 },
+        { "unknown item", [&] { owner->update_menu_item(DEMO_SHOP, "nope", item_body("", "X", "1", "")); },
+            404 },
+        { "cashier adds", [&] { cashier->create_menu_item(DEMO_SHOP, item_body("item-3", "X", "1", "")); },
+            403 },
+        { "cashier deletes", [&] { cashier->delete_menu_item(DEMO_SHOP, "item-1"); }, 403 },
+        { "other shop", [&] { owner->fetch_menu("NOSHOP"); }, 403 },
     };
     for (const auto &c : cases)
         EXPECT_EQ(refusal(c.call), c.status) << c.what;
@@ -138,44 +144,49 @@ TEST_F(CloudMenuTest, PhotosByTheirBytes)
         std::string bytes;
         long status;
     } refused[] = {
-        {"text dressed as a photo", "GIF89a not a jpeg", 415},
-        {"empty file", "", 415},
-        {"over the size limit", JPEG_BYTES + std::string(2 * 1024 * 1024, 'x'), 413},
+        { "text dressed as a photo", "GIF89a not a jpeg", 415 },
+        { "empty file", "", 415 },
+        { "over the size limit", JPEG_BYTES + std::string(2 * 1024 * 1024, 'x'), 413 },
     };
     for (const auto &r : refused) {
         const std::string path = write_file("bad.jpg", r.bytes);
-        EXPECT_EQ(refusal([&] { manager->upload_item_image(DEMO_SHOP, "photo-item", path); }), r.status) << r.what;
+        EXPECT_EQ(refusal([&] { manager->upload_item_image(DEMO_SHOP, "photo-item", path); }), r.status)
+            << r.what;
     }
-    EXPECT_EQ(refusal([&] { cashier->upload_item_image(DEMO_SHOP, "photo-item", dir.file("photo.png")); }), 403);
+    EXPECT_EQ(
+        refusal([&] { cashier->upload_item_image(DEMO_SHOP, "photo-item", dir.file("photo.png")); }), 403);
     EXPECT_EQ(refusal([&] { manager->upload_item_image(DEMO_SHOP, "nope", dir.file("photo.png")); }), 404);
 
     manager->delete_item_image(DEMO_SHOP, "photo-item");
     manager->delete_item_image(DEMO_SHOP, "photo-item"); // nothing left to delete is no error
     EXPECT_FALSE((*find_item(cashier->fetch_menu(DEMO_SHOP), "photo-item"))["has_image"].get<bool>());
-    EXPECT_EQ(refusal([&] { cashier->download_item_image(DEMO_SHOP, "photo-item", dir.file("down/x.jpg")); }), 404);
+    EXPECT_EQ(
+        refusal([&] { cashier->download_item_image(DEMO_SHOP, "photo-item", dir.file("down/x.jpg")); }), 404);
 }
 
 TEST_F(CloudMenuTest, ReceiptSettingsOnBothPaths)
 {
     auto manager = signed_in(DEMO_MANAGER);
-    const Json body = {{"receipt_template", "gst_igst"}, {"address", " 12 MG Road "}, {"receipt_phone", nullptr},
-                       {"gstin", "29abcde1234f1z5"}, {"gst_rate", "12.5"}};
+    const Json body = { { "receipt_template", "gst_igst" }, { "address", " 12 MG Road " },
+        { "receipt_phone", nullptr }, { "gstin", "29abcde1234f1z5" }, { "gst_rate", "12.5" } };
     const Json stored = manager->update_receipt_settings(DEMO_SHOP, body);
-    EXPECT_EQ(stored, Json::parse(R"({"receipt_template": "gst_igst", "address": "12 MG Road", "receipt_phone": null,
+    EXPECT_EQ(stored,
+        Json::parse(R"({"receipt_template": "gst_igst", "address": "12 MG Road", "receipt_phone": null,
                                       "gstin": "29ABCDE1234F1Z5", "gst_rate": "12.5"})"));
     EXPECT_EQ(manager->get_receipt_settings(DEMO_SHOP), stored);
     EXPECT_EQ(signed_in(DEMO_CASHIER)->fetch_menu(DEMO_SHOP)["receipt"], stored);
 
     // Members left out keep their values.
-    EXPECT_EQ(manager->update_receipt_settings(DEMO_SHOP, Json{{"gst_rate", 5}})["address"], "12 MG Road");
+    EXPECT_EQ(
+        manager->update_receipt_settings(DEMO_SHOP, Json { { "gst_rate", 5 } })["address"], "12 MG Road");
 
     const struct {
         const char *what;
         Json body;
     } invalid[] = {
-        {"unknown template", {{"receipt_template", "fancy"}}},
-        {"rate not a number", {{"gst_rate", "five"}}},
-        {"address not text", {{"address", 12}}},
+        { "unknown template", { { "receipt_template", "fancy" } } },
+        { "rate not a number", { { "gst_rate", "five" } } },
+        { "address not text", { { "address", 12 } } },
     };
     for (const auto &c : invalid) {
         try {

@@ -23,26 +23,22 @@ QDateTime india_midnight_today()
 }
 
 Json bill(const std::string &local_id, const std::string &mode, const QDateTime &when, int tea_qty,
-          const std::string &cashier = DEMO_CASHIER)
+    const std::string &cashier = DEMO_CASHIER)
 {
     const std::string value = std::to_string(12 * tea_qty) + ".00";
-    return {{"local_id", local_id},
-            {"bill_number", "T-" + local_id},
-            {"total", mode == "complimentary" ? "0" : value},
-            {"discount", "0"},
-            {"tax", "0.00"},
-            {"payment_mode", mode},
-            {"created_at", iso_utc(when)},
-            {"items", {{{"item_id", nullptr}, {"item_name", "SMALL TEA"}, {"qty", tea_qty}, {"unit_price", "12"},
-                        {"subtotal", value}}}},
-            {"list_total", value},
-            {"created_by", cashier}};
+    return { { "local_id", local_id }, { "bill_number", "T-" + local_id },
+        { "total", mode == "complimentary" ? "0" : value }, { "discount", "0" }, { "tax", "0.00" },
+        { "payment_mode", mode }, { "created_at", iso_utc(when) },
+        { "items",
+            { { { "item_id", nullptr }, { "item_name", "SMALL TEA" }, { "qty", tea_qty },
+                { "unit_price", "12" }, { "subtotal", value } } } },
+        { "list_total", value }, { "created_by", cashier } };
 }
 
 Json void_payload(const std::string &local_id, const std::string &reason)
 {
-    return {{"local_id", local_id}, {"reason", reason}, {"voided_by", DEMO_CASHIER},
-            {"voided_by_role", "cashier"}, {"voided_at", iso_utc(QDateTime::currentDateTimeUtc())}};
+    return { { "local_id", local_id }, { "reason", reason }, { "voided_by", DEMO_CASHIER },
+        { "voided_by_role", "cashier" }, { "voided_at", iso_utc(QDateTime::currentDateTimeUtc()) } };
 }
 
 class CloudSalesTest : public DemoCloudTest {
@@ -106,7 +102,7 @@ TEST_F(CloudSalesTest, SummaryFiguresOfOneDay)
     EXPECT_EQ(today["bucket_kind"], "hour");
     EXPECT_EQ(today["hourly"].size(), 24u);
     EXPECT_EQ(today["hourly"][1]["total"], "24.00"); // 01:00 in India
-    EXPECT_EQ(today["items"][0]["qty"], 3);           // complimentary goods count as sold
+    EXPECT_EQ(today["items"][0]["qty"], 3); // complimentary goods count as sold
     EXPECT_TRUE(today["counter_close"].is_null());
 
     const Json yesterday = owner->fetch_summary(DEMO_SHOP, "yesterday");
@@ -122,7 +118,8 @@ TEST_F(CloudSalesTest, WeekHasDailyBucketsFromMonday)
     EXPECT_EQ(week["bucket_kind"], "day");
     const QDate today = morning.toTimeZone(QTimeZone("Asia/Kolkata")).date();
     ASSERT_EQ(week["daily"].size(), static_cast<std::size_t>(today.dayOfWeek()));
-    EXPECT_EQ(week["daily"][0]["day"], today.addDays(1 - today.dayOfWeek()).toString(Qt::ISODate).toStdString());
+    EXPECT_EQ(
+        week["daily"][0]["day"], today.addDays(1 - today.dayOfWeek()).toString(Qt::ISODate).toStdString());
     EXPECT_EQ(week["daily"].back()["total"], "12.00");
     EXPECT_FALSE(week["daily"].back()["day_label"].get<std::string>().empty());
     EXPECT_GE(week["bill_count"].get<int>(), 1);
@@ -138,7 +135,8 @@ TEST_F(CloudSalesTest, VoidBeforeItsBillIsKeptAndApplied)
     EXPECT_EQ(synced["status"], "voided");
     // Sending the bill or the void again changes nothing.
     cashier->sync_bill(DEMO_SHOP, bill("late", "cash", morning, 1));
-    EXPECT_EQ(cashier->void_bill(DEMO_SHOP, "late", void_payload("late", "customer left"))["status"], "voided");
+    EXPECT_EQ(
+        cashier->void_bill(DEMO_SHOP, "late", void_payload("late", "customer left"))["status"], "voided");
     const Json summary = owner->fetch_summary(DEMO_SHOP);
     EXPECT_EQ(summary["void_count"], 1);
     EXPECT_EQ(summary["bill_count"], 0);
@@ -147,13 +145,13 @@ TEST_F(CloudSalesTest, VoidBeforeItsBillIsKeptAndApplied)
 
 TEST_F(CloudSalesTest, CounterCloseFiguresFollowTheBills)
 {
-    cashier->sync_bill(DEMO_SHOP, bill("k1", "cash", morning, 10));                  // 120.00 cash
-    cashier->sync_bill(DEMO_SHOP, bill("k2", "upi", morning, 2));                    // 24.00 upi
-    cashier->sync_bill(DEMO_SHOP, bill("k3", "cash", morning, 5, DEMO_MANAGER));     // someone else's
+    cashier->sync_bill(DEMO_SHOP, bill("k1", "cash", morning, 10)); // 120.00 cash
+    cashier->sync_bill(DEMO_SHOP, bill("k2", "upi", morning, 2)); // 24.00 upi
+    cashier->sync_bill(DEMO_SHOP, bill("k3", "cash", morning, 5, DEMO_MANAGER)); // someone else's
     const std::string biz_date = biz_date_key(morning);
-    const Json close = {{"biz_date", biz_date}, {"cashier", DEMO_CASHIER}, {"counted_cash", "95.00"},
-                        {"petty_cash", "0.00"}, {"eod_petty_cash", "0.00"}, {"notes", "ok"},
-                        {"expenses", {{{"particular", "Milk"}, {"amount", "30.00"}}}}};
+    const Json close = { { "biz_date", biz_date }, { "cashier", DEMO_CASHIER }, { "counted_cash", "95.00" },
+        { "petty_cash", "0.00" }, { "eod_petty_cash", "0.00" }, { "notes", "ok" },
+        { "expenses", { { { "particular", "Milk" }, { "amount", "30.00" } } } } };
     const Json answer = cashier->sync_counter_close(DEMO_SHOP, close);
     EXPECT_EQ(answer["sales_cash"], "120.00");
     EXPECT_EQ(answer["expected_cash"], "90.00");
@@ -192,9 +190,9 @@ TEST_F(CloudSalesTest, SalesRefusals)
         Json body;
         const char *where;
     } invalid[] = {
-        {"quantity not a number", bad_line, R"(["body","items",0,"qty"])"},
-        {"time not an instant", bad_time, R"(["body","created_at"])"},
-        {"no local id", no_id, R"(["body","local_id"])"},
+        { "quantity not a number", bad_line, R"(["body","items",0,"qty"])" },
+        { "time not an instant", bad_time, R"(["body","created_at"])" },
+        { "no local id", no_id, R"(["body","local_id"])" },
     };
     for (const auto &c : invalid) {
         try {
@@ -206,7 +204,10 @@ TEST_F(CloudSalesTest, SalesRefusals)
         }
     }
     EXPECT_EQ(refusal([&] { cashier->void_bill(DEMO_SHOP, "r1", void_payload("other", "mismatch")); }), 422);
-    EXPECT_EQ(refusal([&] { cashier->sync_counter_close(DEMO_SHOP, {{"biz_date", "2024-13-01"}, {"counted_cash", "1"}}); }), 422);
+    EXPECT_EQ(refusal([&] {
+        cashier->sync_counter_close(DEMO_SHOP, { { "biz_date", "2024-13-01" }, { "counted_cash", "1" } });
+    }),
+        422);
 
     // Only the owner reads the summary, and only of their shops; periods are checked.
     EXPECT_EQ(refusal([&] { cashier->fetch_summary(DEMO_SHOP); }), 403);
@@ -222,8 +223,7 @@ TEST_F(CloudSalesTest, SalesRefusals)
     Json huge = bill("r5", "cash", morning, 1);
     huge["created_by"] = std::string(300 * 1024, 'x');
     const auto answer = raw.Post("/api/v1/shops/DEMO01/bills/sync",
-                                 {{"Authorization", "Bearer " + cashier->token().value()}}, huge.dump(),
-                                 "application/json");
+        { { "Authorization", "Bearer " + cashier->token().value() } }, huge.dump(), "application/json");
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->status, 413);
 }

@@ -60,13 +60,15 @@ TEST_F(CloudStaffTest, RefusalsOfBadStaffRequests)
         std::function<void()> call;
         long status;
     } cases[] = {
-        {"duplicate user name", [&] { owner->create_cashier(DEMO_SHOP, DEMO_CASHIER, "pass"); }, 409},
-        {"short password", [&] { owner->create_cashier(DEMO_SHOP, "9000000001", "abc"); }, 422},
-        {"unknown role", [&] { owner->create_cashier(DEMO_SHOP, "9000000001", "pass", "boss"); }, 422},
-        {"empty user name", [&] { owner->create_cashier(DEMO_SHOP, "  ", "pass"); }, 422},
-        {"remove oneself", [&] { owner->delete_cashier(DEMO_SHOP, owner_id); }, 409},
-        {"demote the last owner", [&] { owner->update_cashier(DEMO_SHOP, owner_id, std::string("cashier")); }, 409},
-        {"unknown member", [&] { owner->update_cashier(DEMO_SHOP, "nobody", std::string("cashier")); }, 404},
+        { "duplicate user name", [&] { owner->create_cashier(DEMO_SHOP, DEMO_CASHIER, "pass"); }, 409 },
+        { "short password", [&] { owner->create_cashier(DEMO_SHOP, "9000000001", "abc"); }, 422 },
+        { "unknown role", [&] { owner->create_cashier(DEMO_SHOP, "9000000001", "pass", "boss"); }, 422 },
+        { "empty user name", [&] { owner->create_cashier(DEMO_SHOP, "  ", "pass"); }, 422 },
+        { "remove oneself", [&] { owner->delete_cashier(DEMO_SHOP, owner_id); }, 409 },
+        { "demote the last owner",
+            [&] { owner->update_cashier(DEMO_SHOP, owner_id, std::string("cashier")); }, 409 },
+        { "unknown member", [&] { owner->update_cashier(DEMO_SHOP, "nobody", std::string("cashier")); },
+            404 },
     };
     for (const auto &c : cases)
         EXPECT_EQ(refusal(c.call), c.status) << c.what;

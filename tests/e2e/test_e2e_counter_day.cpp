@@ -55,7 +55,7 @@ protected:
 
     std::vector<ItemRow> items;
     std::string db_path = dir.file("pos/data/brewnest.db");
-    LocalDB db{db_path};
+    LocalDB db { db_path };
     std::unique_ptr<ApiClient> cashier, owner;
 };
 
@@ -66,9 +66,9 @@ TEST_F(CounterDayTest, BillsCorrectionsVoidAndCloseReachTheOwner)
     EXPECT_EQ(db.get_setting("receipt_template"), "gst_cgst_sgst");
     EXPECT_EQ(db.get_setting("shop_name"), "Demo Tea Shop");
 
-    const Json cash = sell({{"SMALL TEA", 2}, {"LASSI", 1}}, "cash");
-    const Json upi = sell({{"BUTTERMILK", 1}}, "upi");
-    sell({{"BISCUIT", 3}}, "complimentary");
+    const Json cash = sell({ { "SMALL TEA", 2 }, { "LASSI", 1 } }, "cash");
+    const Json upi = sell({ { "BUTTERMILK", 1 } }, "upi");
+    sell({ { "BISCUIT", 3 } }, "complimentary");
     FlushResult flushed = flush_sync_queue(db, *cashier, DEMO_SHOP);
     EXPECT_EQ(flushed.succeeded, 3);
     EXPECT_EQ(flushed.failed, 0);
@@ -89,7 +89,7 @@ TEST_F(CounterDayTest, BillsCorrectionsVoidAndCloseReachTheOwner)
         if (line.item_name == "SMALL TEA")
             tea_line = line.id;
     ASSERT_FALSE(tea_line.empty());
-    db.update_bill_quantities(cash["local_id"], {{tea_line, 1}}, false);
+    db.update_bill_quantities(cash["local_id"], { { tea_line, 1 } }, false);
     db.void_bill(upi["local_id"], "customer left", DEMO_CASHIER, false);
     flushed = flush_sync_queue(db, *cashier, DEMO_SHOP);
     EXPECT_EQ(flushed.succeeded, 2);
@@ -127,11 +127,11 @@ TEST_F(CounterDayTest, BillsCorrectionsVoidAndCloseReachTheOwner)
     db.save_counter_close(close);
     Json expenses = Json::array();
     for (const ExpenseRow &e : db.list_expenses(today, DEMO_CASHIER))
-        expenses.push_back({{"particular", e.particular}, {"amount", e.amount}});
-    cashier->sync_counter_close(DEMO_SHOP, {{"biz_date", today}, {"cashier", DEMO_CASHIER},
-                                            {"counted_cash", close.counted_cash.to_fixed(2)},
-                                            {"petty_cash", "0.00"}, {"eod_petty_cash", "0.00"},
-                                            {"notes", close.notes}, {"expenses", expenses}});
+        expenses.push_back({ { "particular", e.particular }, { "amount", e.amount } });
+    cashier->sync_counter_close(DEMO_SHOP,
+        { { "biz_date", today }, { "cashier", DEMO_CASHIER },
+            { "counted_cash", close.counted_cash.to_fixed(2) }, { "petty_cash", "0.00" },
+            { "eod_petty_cash", "0.00" }, { "notes", close.notes }, { "expenses", expenses } });
 
     const Json cc = summary()["counter_close"];
     ASSERT_TRUE(cc.is_object());
@@ -147,7 +147,7 @@ TEST_F(CounterDayTest, ServiceDyingMidFlushLosesNothingAndCountsNothingTwice)
 {
     constexpr int BILLS = 150;
     for (int i = 0; i < BILLS; ++i)
-        sell({{"SMALL TEA", 1}}, i % 2 ? "upi" : "cash");
+        sell({ { "SMALL TEA", 1 } }, i % 2 ? "upi" : "cash");
 
     // The sync worker flushes on its own connection while the service is killed under it.
     FlushResult interrupted;

@@ -24,7 +24,9 @@ QStringList to_qt(const std::vector<std::string> &args)
 } // namespace
 
 CloudProcess::CloudProcess(std::string data_dir, std::string demo_password)
-    : data_dir_(std::move(data_dir)), demo_password_(std::move(demo_password)), log_path_(data_dir_ + ".log")
+    : data_dir_(std::move(data_dir))
+    , demo_password_(std::move(demo_password))
+    , log_path_(data_dir_ + ".log")
 {
 }
 
@@ -33,7 +35,10 @@ CloudProcess::~CloudProcess()
     stop();
 }
 
-std::string CloudProcess::base_url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+std::string CloudProcess::base_url() const
+{
+    return "http://127.0.0.1:" + std::to_string(port_);
+}
 
 std::string CloudProcess::log() const
 {
@@ -77,9 +82,9 @@ void CloudProcess::start(int port)
     QDir().mkpath(QString::fromStdString(data_dir_));
     const std::size_t log_before = log().size();
 
-    std::vector<std::string> args = {"--data", data_dir_, "--port", std::to_string(port)};
+    std::vector<std::string> args = { "--data", data_dir_, "--port", std::to_string(port) };
     if (!demo_password_.empty())
-        args.insert(args.end(), {"--demo", "--demo-password", demo_password_});
+        args.insert(args.end(), { "--demo", "--demo-password", demo_password_ });
     process_ = new QProcess;
     process_->setStandardOutputFile(QString::fromStdString(log_path_), QIODevice::Append);
     process_->setStandardErrorFile(QString::fromStdString(log_path_), QIODevice::Append);
@@ -93,7 +98,8 @@ void CloudProcess::start(int port)
     port_ = 0;
     while (port_ == 0) {
         const std::string fresh = log().substr(log_before);
-        if (const std::size_t at = fresh.find(marker); at != std::string::npos && fresh.find('\n', at) != std::string::npos)
+        if (const std::size_t at = fresh.find(marker);
+            at != std::string::npos && fresh.find('\n', at) != std::string::npos)
             port_ = std::stoi(fresh.substr(at + marker.size()));
         else if (process_->state() == QProcess::NotRunning || std::chrono::steady_clock::now() > deadline)
             throw std::runtime_error("tillowave-cloud did not come up: " + fresh);
@@ -135,7 +141,7 @@ void CloudProcess::kill()
 
 int CloudProcess::run_command(const std::vector<std::string> &args) const
 {
-    std::vector<std::string> all = {"--data", data_dir_};
+    std::vector<std::string> all = { "--data", data_dir_ };
     all.insert(all.end(), args.begin(), args.end());
     QProcess command;
     command.setStandardOutputFile(QString::fromStdString(log_path_), QIODevice::Append);

@@ -37,7 +37,7 @@ protected:
     std::unique_ptr<ApiClient> client() const { return std::make_unique<ApiClient>(cloud.base_url()); }
 
     std::unique_ptr<ApiClient> signed_in(const std::string &username, const std::string &shop = DEMO_SHOP,
-                                         const std::string &password = DEMO_PASSWORD) const
+        const std::string &password = DEMO_PASSWORD) const
     {
         auto api = client();
         api->cashier_login(shop, username, password);
@@ -45,7 +45,7 @@ protected:
     }
 
     TempDir dir;
-    CloudProcess cloud{dir.file("cloud"), DEMO_PASSWORD};
+    CloudProcess cloud { dir.file("cloud"), DEMO_PASSWORD };
 };
 
 } // namespace brewnest::testing
