@@ -4,6 +4,8 @@
 #include "i18n/catalogue.h"
 #include "ui/brand.h"
 #include "ui/login_page.h"
+#include "ui/more_menu.h"
+#include "ui/pos_billing.h"
 #include "ui/roles.h"
 
 #include <QApplication>
@@ -43,6 +45,7 @@ PosWindow::PosWindow(LocalDB &db, QString receipts_dir, QWidget *parent)
     setMinimumSize(1024, 660);
 
     billing_page_ = build_billing_page(frame_, this);
+    billing_ = std::make_unique<PosBilling>(*this);
 
     login_page_ = new LoginPage(db_);
     connect(login_page_, &LoginPage::login_requested, this, &PosWindow::attempt_login);
@@ -76,6 +79,8 @@ PosWindow::PosWindow(LocalDB &db, QString receipts_dir, QWidget *parent)
 
     QTimer::singleShot(BOOTSTRAP_DELAY_MS, this, &PosWindow::bootstrap_session);
 }
+
+PosWindow::~PosWindow() = default;
 
 void PosWindow::set_status(const QString &text)
 {
@@ -154,6 +159,7 @@ int PosWindow::pending_bill_count() const
 void PosWindow::refresh_sync_badge()
 {
     const int pending = pending_bill_count();
+    billing_->more_menu().popup()->apply_labels(pending);
     frame_.more_btn->setToolTip(pending != 0
             ? brewnest::tr("pos.sync_data_pending", { { "count", QString::number(pending) } })
             : brewnest::tr("pos.more"));

@@ -10,6 +10,8 @@
 #include <QMainWindow>
 #include <QTimer>
 
+#include <memory>
+
 class QStackedWidget;
 class QTabWidget;
 
@@ -17,6 +19,7 @@ namespace brewnest {
 
 class LocalDB;
 class LoginPage;
+class PosBilling;
 
 class PosWindow : public QMainWindow {
     Q_OBJECT
@@ -27,6 +30,7 @@ public:
 
     // `receipts_dir` is where receipt files go (the data root's receipts folder).
     PosWindow(LocalDB &db, QString receipts_dir, QWidget *parent = nullptr);
+    ~PosWindow() override;
 
     // ---- frame and roles (pos_window.cpp) ----
     void set_status(const QString &text);
@@ -50,7 +54,7 @@ public:
     void attempt_login(const LoginValues &values);
     void bootstrap_session();
 
-    // ---- item grid, cart panel and background sync (billing components) ----
+    // ---- item grid, cart panel, hotkeys and background sync (pos_billing.cpp) ----
     void reload_categories();
     void reload_items();
     void _refresh_images_btn();
@@ -64,10 +68,15 @@ public:
     QStackedWidget *stack() const { return stack_; }
     QTabWidget *tabs() const { return tabs_; }
     const PosFrame &frame() const { return frame_; }
+    PosBilling &billing() { return *billing_; }
 
     Cart cart;
     QTimer sync_timer;
     QTimer pending_timer;
+
+protected:
+    // Favourite numbers and Enter on the Billing tab.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     LocalDB &db_;
@@ -80,6 +89,7 @@ private:
     QWidget *admin_page_ = nullptr;
     QTabWidget *tabs_ = nullptr;
     QStackedWidget *stack_ = nullptr;
+    std::unique_ptr<PosBilling> billing_;
 };
 
 } // namespace brewnest

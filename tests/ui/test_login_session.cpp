@@ -60,8 +60,13 @@ TEST_F(ShellTest, LoginWithQueuedBillsSaysItSyncs)
 {
     queue_bills(2);
     open_window();
+    QStringList shown;
+    QObject::connect(window->statusBar(), &QStatusBar::messageChanged, [&shown](const QString &text) { shown << text; });
     sign_in();
-    EXPECT_EQ(status(), QStringLiteral("Online — logged in as cashier. Syncing 2 bill(s)..."));
+    // The sync that the login starts then replaces the line with its progress.
+    ASSERT_GE(shown.size(), 2);
+    EXPECT_EQ(shown.at(shown.size() - 2), QStringLiteral("Online — logged in as cashier. Syncing 2 bill(s)..."));
+    EXPECT_EQ(status(), QStringLiteral("Syncing 2 bill(s)..."));
 }
 
 TEST_F(ShellTest, MenuWithoutShopNameOrFailingDownloadDoesNotStopLogin)
