@@ -4,14 +4,13 @@
 #include "db/cart.h"
 #include "db/local_db.h"
 
+#include "cli_run.h"
 #include "golden.h"
 #include "temp_dir.h"
 #include "test_http_server.h"
 
 #include <gtest/gtest.h>
 
-#include <QFile>
-#include <QProcess>
 
 #include <nlohmann/json.hpp>
 
@@ -23,25 +22,11 @@ using testing::ScriptedAnswer;
 using testing::TempDir;
 using testing::TestHttpServer;
 
-struct CliRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using testing::CliRun;
 
 CliRun run_cli(const std::vector<std::string> &args, const std::string &input = {})
 {
-    QProcess process;
-    QStringList list;
-    for (const auto &arg : args)
-        list << QString::fromStdString(arg);
-    process.start(QStringLiteral(TILLOWAVE_CLI), list);
-    process.write(input.data(), static_cast<qint64>(input.size()));
-    process.closeWriteChannel();
-    if (!process.waitForFinished(60000))
-        return {};
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            process.readAllStandardOutput().toStdString(), process.readAllStandardError().toStdString()};
+    return testing::run_program(QStringLiteral(TILLOWAVE_CLI), args, input);
 }
 
 const char *const MENU = R"({"shop_name": "Chai Point",
