@@ -1,0 +1,73 @@
+#pragma once
+// The Admin page's staff panel: the shop's active staff from the cloud service, with the form
+// to add staff and, for owners, each row's edit and delete buttons.
+
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QVBoxLayout;
+
+namespace brewnest {
+
+class ApiClient;
+
+class AdminStaffPanel : public QWidget {
+    Q_OBJECT
+public:
+    explicit AdminStaffPanel(QWidget *parent = nullptr);
+
+    void set_context(std::shared_ptr<ApiClient> api, std::string shop_id);
+    // Lower-cased, "cashier" when empty; rebuilds the add form's role choices.
+    void set_actor_role(const std::string &role);
+    const std::string &actor_role() const { return actor_role_; }
+    // Active staff of the last successful load.
+    int active_count() const { return active_count_; }
+
+    bool _can_manage_staff() const;
+    void apply_language();
+    // Fills `combo` with the roles the actor may give, keeping `role` (else its current one).
+    void _rebuild_role_combo(QComboBox *combo, const std::optional<std::string> &role = std::nullopt);
+    QFrame *_staff_row(const std::string &id, const std::string &name, const std::string &role);
+    void _reload_cashiers();
+    void _clear_staff_list();
+    void _add_cashier();
+    void _edit_staff(const std::string &id, const std::string &name, const std::string &role);
+    void _delete_staff(const std::string &id, const std::string &name);
+
+signals:
+    // The staff list or its count changed (the overview shows the count).
+    void staff_changed();
+
+private:
+    bool _bound() const;
+    void _set_count(int count);
+
+    std::shared_ptr<ApiClient> api_;
+    std::string shop_id_;
+    std::string actor_role_ = "cashier";
+    int active_count_ = 0;
+
+    QLabel *title_ = nullptr;
+    QLabel *count_ = nullptr;
+    QLabel *hint_ = nullptr;
+    QVBoxLayout *rows_ = nullptr;
+    QLabel *add_title_ = nullptr;
+    QLabel *permission_hint_ = nullptr;
+    QLabel *name_label_ = nullptr;
+    QLabel *password_label_ = nullptr;
+    QLabel *role_label_ = nullptr;
+    QLineEdit *name_ = nullptr;
+    QLineEdit *password_ = nullptr;
+    QComboBox *role_ = nullptr;
+    QPushButton *add_ = nullptr;
+};
+
+} // namespace brewnest

@@ -1,0 +1,80 @@
+#pragma once
+// What the Admin page's receipt and printer cards read and write, below the widgets. Receipt
+// settings belong to the shop (kept locally and sent to the cloud service); printer settings
+// belong to this PC and stay in the local settings.
+
+#include <nlohmann/json.hpp>
+
+#include <QString>
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace brewnest {
+
+class ApiClient;
+class LocalDB;
+
+struct ReceiptTemplate {
+    const char *value;
+    const char *label;
+};
+inline constexpr std::array<ReceiptTemplate, 3> RECEIPT_TEMPLATES = { {
+    { "simple", "Simple (no GST)" },
+    { "gst_cgst_sgst", "GST \u2014 CGST + SGST" },
+    { "gst_igst", "GST \u2014 IGST" },
+} };
+
+bool template_prints_gst(const std::string &template_value);
+// The line under the card's hint that explains the chosen template.
+QString template_hint(const std::string &template_value);
+
+// The receipt card as typed (or as loaded).
+struct ReceiptFields {
+    std::string receipt_template = "simple";
+    std::string address;
+    std::string phone;
+    std::string gstin;
+    std::string gst_rate = "5";
+};
+
+// The local settings, an empty value counting as its default; all defaults without a store.
+ReceiptFields load_receipt_fields(const LocalDB *store);
+
+// The body the service stores: texts trimmed (empty ones null), the GSTIN in capitals, the
+// rate as decimal text ("5" for an empty field). Throws UserError for a rate that is not a
+// finite decimal number.
+nlohmann::ordered_json receipt_settings_body(const ReceiptFields &typed);
+
+// Stores the body locally at once, then sends it and stores the service's answer over it.
+// A failing service leaves the local values as saved; the answer tells whether it took them.
+bool save_receipt_settings(LocalDB &store, const ApiClient &api, const std::string &shop_id,
+                           const nlohmann::ordered_json &body);
+
+struct PrinterEntry {
+    std::string label;
+    std::string name; // empty for "none"
+};
+// "None" first, then the installed printers, then `keep` when it is not among them.
+std::vector<PrinterEntry> printer_entries(const std::vector<std::string> &installed, const std::string &keep);
+
+struct PrinterFields {
+    std::string printer;
+    std::string paper_mm = "58";
+    bool cut = true;
+    bool open_drawer = false;
+};
+// The box is ticked only for exactly "1" (cut defaulting to "1" when missing).
+PrinterFields load_printer_fields(const LocalDB &store);
+void save_printer_fields(LocalDB &store, const PrinterFields &fields);
+
+// Prints the test page for the saved paper width without the cash flag; the text the
+// owner sees, and whether it printed.
+struct TestPrintOutcome {
+    bool ok;
+    QString message;
+};
+TestPrintOutcome print_test_page(const LocalDB &store);
+
+} // namespace brewnest
