@@ -1,0 +1,243 @@
+// The Admin page's receipt and printer cards: receipt settings saved locally and to the
+// service (and kept locally when it is down), the template choice, the printer list, the
+// printer card and the test print off Windows.
+
+#include "admin_fixture.h"
+#include "manual_clock.h"
+#include "modal_answers.h"
+#include "test_http_server.h"
+#include "temp_dir.h"
+
+#include "db/local_db.h"
+#include "services/api_client.h"
+#include "services/printer.h"
+#include "ui/admin_page.h"
+#include "ui/admin_receipt_panel.h"
+#include "ui/receipt_printer_settings.h"
+
+#include <gmock/gmock.h>
+
+#include <QCheckBox>
+#include <QLineEdit>
+
+namespace brewnest::testing {
+namespace {
+
+using ::testing::HasSubstr;
+using Json = nlohmann::ordered_json;
+
+constexpr const char *OWNER_PATH = "/api/v1/owner/shops/S1/receipt-settings";
+
+class ReceiptPanelTest : public ::testing::Test {
+protected:
+    void bind(const std::string &base_url)
+    {
+        page.set_actor_role("owner");
+        page.bind(std::make_shared<ApiClient>(base_url, std::string("tok")), "S1", &db);
+    }
+    QLineEdit *field(const char *name) const { return child<QLineEdit>(page, name); }
+    QComboBox *combo(const char *name) const { return child<QComboBox>(page, name); }
+    void choose_template(const char *value) const
+    {
+        combo("receiptTemplate")->setCurrentIndex(combo("receiptTemplate")->findData(QLatin1String(value)));
+    }
+    void fill(const char *name, const char *text) const { field(name)->setText(QString::fromUtf8(text)); }
+    std::string setting(const char *key) const { return db.get_setting(key, "<missing>"); }
+    QString receipt_hint() const
+    {
+        // The card's own hint comes first, the template's line second.
+        return page.receipt_panel()->findChildren<QLabel *>(QStringLiteral("sectionHint")).at(1)->text();
+    }
+
+    TempDir dir;
+    ManualClock clock{"2024-05-01T10:00:00Z"};
+    LocalDB db{dir.file("pos/brewnest.db"), &clock};
+    ModalAnswers answers;
+    AdminPage page;
+};
+
+TEST_F(ReceiptPanelTest, SavesLocallyAndStoresTheServiceAnswerOverIt)
+{
+    TestHttpServer server;
+    // The service trims and keeps its own copy; its answer wins locally.
+    server.answer("PUT", OWNER_PATH, ScriptedAnswer::json(200, R"({"receipt_template": "gst_igst",
+        "address": "12 MG Road, Bengaluru", "receipt_phone": null, "gstin": "29ABCDE1234F1Z5", "gst_rate": "12.5"})"));
+    bind(server.base_url());
+    choose_template("gst_igst");
+    fill("receiptAddress", "  12 MG Road  ");
+    fill("receiptPhone", "   ");
+    fill("receiptGstin", " 29abcde1234f1z5 ");
+    fill("receiptGstRate", " 12.5 ");
+    answers.box();
+    button_with_text(page, QStringLiteral("Save receipt settings"))->click();
+
+    ASSERT_EQ(server.requests_to(OWNER_PATH).size(), 1u);
+    EXPECT_EQ(Json::parse(server.requests_to(OWNER_PATH)[0].body), Json::parse(R"({"receipt_template": "gst_igst",
+        "address": "12 MG Road", "receipt_phone": null, "gstin": "29ABCDE1234F1Z5", "gst_rate": "12.5"})"));
+    EXPECT_EQ(setting("shop_address"), "12 MG Road, Bengaluru");
+    EXPECT_EQ(setting("receipt_phone"), "");
+    EXPECT_EQ(setting("gstin"), "29ABCDE1234F1Z5");
+    EXPECT_EQ(setting("gst_rate"), "12.5");
+    ASSERT_EQ(answers.seen().size(), 1u);
+    EXPECT_EQ(answers.seen()[0].title, QStringLiteral("Saved"));
+    EXPECT_EQ(answers.seen()[0].text, QStringLiteral("Receipt settings saved. They will print on bills from this POS."));
+    EXPECT_THAT(label_texts(page, "kvValue").toStdString(), HasSubstr("GST \u2014 IGST"));
+}
+
+TEST_F(ReceiptPanelTest, KeepsTheLocalSaveWhenTheServiceIsDown)
+{
+    RefusingPort down;
+    bind(down.base_url());
+    choose_template("gst_cgst_sgst");
+    fill("receiptAddress", "Station Road");
+    fill("receiptGstin", "");
+    fill("receiptGstRate", "");
+    answers.box();
+    button_with_text(page, QStringLiteral("Save receipt settings"))->click();
+
+    EXPECT_EQ(setting("receipt_template"), "gst_cgst_sgst");
+    EXPECT_EQ(setting("shop_address"), "Station Road");
+    EXPECT_EQ(setting("gstin"), "");
+    EXPECT_EQ(setting("gst_rate"), "5") << "an empty rate field saves 5";
+    ASSERT_EQ(answers.seen().size(), 1u);
+    EXPECT_EQ(answers.seen()[0].title, QStringLiteral("Saved"));
+}
+
+TEST_F(ReceiptPanelTest, RefusesARateThatIsNoNumberAndSignedOutSaves)
+{
+    TestHttpServer server;
+    bind(server.base_url());
+    for (const char *rate : {"abc", "Infinity", "NaN"}) {
+        fill("receiptGstRate", rate);
+        answers.box();
+        button_with_text(page, QStringLiteral("Save receipt settings"))->click();
+        ASSERT_FALSE(answers.seen().empty());
+        EXPECT_EQ(answers.seen().back().title, QStringLiteral("GST rate")) << rate;
+        EXPECT_EQ(answers.seen().back().text, QStringLiteral("Enter a valid GST rate (e.g. 5).")) << rate;
+    }
+    EXPECT_TRUE(server.requests_to(OWNER_PATH).empty());
+    EXPECT_EQ(setting("gst_rate"), "<missing>");
+
+    AdminPage signed_out;
+    answers.box();
+    button_with_text(signed_out, QStringLiteral("Save receipt settings"))->click();
+    EXPECT_EQ(answers.seen().back().text, QStringLiteral("Sign in to a shop as its owner or manager to do this."));
+}
+
+TEST_F(ReceiptPanelTest, TemplateChoiceEnablesTheGstFieldsWithoutClearingThem)
+{
+    db.set_setting("receipt_template", "gst_cgst_sgst");
+    db.set_setting("gstin", "29ABCDE1234F1Z5");
+    db.set_setting("gst_rate", "");
+    bind(RefusingPort().base_url());
+    EXPECT_EQ(combo("receiptTemplate")->currentData().toString(), QStringLiteral("gst_cgst_sgst"));
+    EXPECT_EQ(field("receiptGstRate")->text(), QStringLiteral("5")) << "an empty stored rate loads as 5";
+    EXPECT_TRUE(field("receiptGstin")->isEnabled());
+    EXPECT_THAT(receipt_hint().toStdString(), HasSubstr("Each item uses the GST % from Excel"));
+
+    choose_template("simple");
+    EXPECT_FALSE(field("receiptGstin")->isEnabled());
+    EXPECT_FALSE(field("receiptGstRate")->isEnabled());
+    EXPECT_EQ(field("receiptGstin")->text(), QStringLiteral("29ABCDE1234F1Z5"));
+    EXPECT_THAT(receipt_hint().toStdString(), HasSubstr("Simple template \u2014 no GST breakdown."));
+    EXPECT_THAT(label_texts(page, "kvValue").toStdString(), HasSubstr("Simple (no GST)"));
+
+    db.set_setting("receipt_template", "fancy");
+    page.refresh(true);
+    EXPECT_EQ(combo("receiptTemplate")->currentIndex(), 0) << "an unknown template loads as the first entry";
+}
+
+TEST_F(ReceiptPanelTest, ALaterRefreshThrowsAwayUnsavedEdits)
+{
+    db.set_setting("shop_address", "Station Road");
+    db.set_setting(SETTING_PRINTER, "Counter");
+    bind(RefusingPort().base_url());
+    fill("receiptAddress", "typed but not saved");
+    combo("printerChoice")->setCurrentIndex(0);
+    clock.advance_ms(10000);
+    page.refresh();
+    EXPECT_EQ(field("receiptAddress")->text(), QStringLiteral("typed but not saved"));
+    clock.advance_ms(20000);
+    page.refresh();
+    EXPECT_EQ(field("receiptAddress")->text(), QStringLiteral("Station Road"));
+    EXPECT_EQ(combo("printerChoice")->currentData().toString(), QStringLiteral("Counter"));
+}
+
+TEST(PrinterEntries, KeepsASavedPrinterThatIsNoLongerInstalled)
+{
+    const auto names = [](const std::vector<PrinterEntry> &entries) {
+        std::vector<std::string> out;
+        for (const auto &entry : entries)
+            out.push_back(entry.name);
+        return out;
+    };
+    EXPECT_EQ(names(printer_entries({"A", "B"}, "")), (std::vector<std::string>{"", "A", "B"}));
+    EXPECT_EQ(names(printer_entries({"A", "B"}, "B")), (std::vector<std::string>{"", "A", "B"}));
+    EXPECT_EQ(names(printer_entries({"A"}, "Gone")), (std::vector<std::string>{"", "A", "Gone"}));
+    EXPECT_EQ(printer_entries({}, "")[0].label, "None \u2014 save receipt file only");
+}
+
+TEST_F(ReceiptPanelTest, PrinterCardSavesOnThisPcOnly)
+{
+    TestHttpServer server;
+    db.set_setting(SETTING_PRINTER, "Counter TM-T82");
+    db.set_setting(SETTING_PAPER, "72");
+    db.set_setting(SETTING_DRAWER, "yes");
+    bind(server.base_url());
+
+    auto *printer = combo("printerChoice");
+    EXPECT_EQ(printer->count(), 2) << "off Windows only 'none' and the saved printer";
+    EXPECT_EQ(printer->currentText(), QStringLiteral("Counter TM-T82"));
+    EXPECT_EQ(combo("printerPaper")->currentData().toString(), QStringLiteral("58"));
+    auto *cut = page.receipt_panel()->findChildren<QCheckBox *>()[0];
+    auto *drawer = page.receipt_panel()->findChildren<QCheckBox *>()[1];
+    EXPECT_TRUE(cut->isChecked()) << "cutting is on when the key is missing";
+    EXPECT_FALSE(drawer->isChecked()) << "ticked only for exactly 1";
+
+    // "None" and Refresh bring the saved printer back.
+    printer->setCurrentIndex(0);
+    button_with_text(page, QStringLiteral("Refresh"))->click();
+    EXPECT_EQ(printer->currentText(), QStringLiteral("Counter TM-T82"));
+
+    combo("printerPaper")->setCurrentIndex(1);
+    cut->setChecked(false);
+    drawer->setChecked(true);
+    answers.box();
+    button_with_text(page, QStringLiteral("Save printer settings"))->click();
+    ASSERT_EQ(answers.seen().size(), 1u);
+    EXPECT_EQ(answers.seen()[0].text, QStringLiteral("Printer settings saved for this PC."));
+    EXPECT_EQ(setting(SETTING_PRINTER), "Counter TM-T82");
+    EXPECT_EQ(setting(SETTING_PAPER), "80");
+    EXPECT_EQ(setting(SETTING_CUT), "0");
+    EXPECT_EQ(setting(SETTING_DRAWER), "1");
+    for (const auto &request : server.requests())
+        EXPECT_EQ(request.method, "GET") << "printer settings never leave the PC: " << request.path;
+
+    printer->setCurrentIndex(0);
+    answers.box();
+    button_with_text(page, QStringLiteral("Save printer settings"))->click();
+    EXPECT_EQ(setting(SETTING_PRINTER), "");
+}
+
+TEST_F(ReceiptPanelTest, TestPrintNeedsAPrinterAndSavesTheChoicesEvenWhenItFails)
+{
+    bind(RefusingPort().base_url());
+    answers.box();
+    button_with_text(page, QStringLiteral("Test print"))->click();
+    ASSERT_EQ(answers.seen().size(), 1u);
+    EXPECT_EQ(answers.seen()[0].title, QStringLiteral("Test print"));
+    EXPECT_EQ(answers.seen()[0].text, QStringLiteral("Choose a printer first."));
+
+    db.set_setting(SETTING_PRINTER, "Counter");
+    page.refresh(true);
+    combo("printerPaper")->setCurrentIndex(1);
+    answers.box();
+    button_with_text(page, QStringLiteral("Test print"))->click();
+    ASSERT_EQ(answers.seen().size(), 2u);
+    EXPECT_EQ(answers.seen()[1].icon, QMessageBox::Warning);
+    EXPECT_EQ(answers.seen()[1].text, QStringLiteral("Printing is only supported on Windows. Receipt saved to file."));
+    EXPECT_EQ(setting(SETTING_PAPER), "80");
+}
+
+} // namespace
+} // namespace brewnest::testing
