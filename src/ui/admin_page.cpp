@@ -5,6 +5,7 @@
 #include "i18n/catalogue.h"
 #include "ui/admin_receipt_panel.h"
 #include "ui/admin_staff_panel.h"
+#include "ui/admin_widgets.h"
 #include "ui/design.h"
 
 #include <QButtonGroup>
@@ -24,23 +25,6 @@ namespace {
 
 const QString SUBTITLE = QStringLiteral("Manage your shop and TilloWave settings");
 const QString NONE_SHOWN = QStringLiteral("\u2014");
-
-QWidget *scrolled(QWidget *panel)
-{
-    auto *scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setWidget(panel);
-    return scroll;
-}
-
-QPushButton *pointing(const QString &text, const char *object_name)
-{
-    auto *button = new QPushButton(text);
-    button->setObjectName(QLatin1String(object_name));
-    button->setCursor(Qt::PointingHandCursor);
-    return button;
-}
 
 QString or_dash(const std::string &text)
 {
@@ -71,7 +55,7 @@ AdminPage::AdminPage(QWidget *parent)
     const QString names[] = {QStringLiteral("Overview"), QStringLiteral("Staff"), QStringLiteral("Menu"),
                              QStringLiteral("Receipt")};
     for (int id = 0; id < 4; ++id) {
-        QPushButton *button = pointing(names[id], "adminNavBtn");
+        QPushButton *button = pointing_button(names[id], "adminNavBtn");
         button->setParent(nav_);
         button->setCheckable(true);
         nav_group_->addButton(button, id);
@@ -82,10 +66,10 @@ AdminPage::AdminPage(QWidget *parent)
     staff_ = new AdminStaffPanel;
     receipt_ = new AdminReceiptPanel;
     stack_ = new QStackedWidget;
-    stack_->addWidget(scrolled(_overview_panel()));
-    stack_->addWidget(scrolled(staff_));
-    stack_->addWidget(scrolled(_menu_panel()));
-    stack_->addWidget(scrolled(receipt_));
+    stack_->addWidget(plain_scroll(_overview_panel()));
+    stack_->addWidget(plain_scroll(staff_));
+    stack_->addWidget(plain_scroll(_menu_panel()));
+    stack_->addWidget(plain_scroll(receipt_));
 
     connect(staff_, &AdminStaffPanel::staff_changed, this, &AdminPage::_update_overview);
     connect(receipt_, &AdminReceiptPanel::template_changed, this, &AdminPage::_update_overview);
@@ -105,7 +89,7 @@ QWidget *AdminPage::_overview_panel()
     SectionCard card = section_card(QStringLiteral("Shop overview"));
     auto *form = new QFormLayout;
     form->setSpacing(10);
-    form->setLabelAlignment(Qt::AlignLeft);
+    form->setLabelAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     auto row = [form](const QString &caption) {
         auto *label = new QLabel(caption);
         label->setObjectName(QStringLiteral("kvLabel"));
@@ -134,7 +118,7 @@ QWidget *AdminPage::_menu_panel()
 
     SectionCard manage = section_card(QStringLiteral("Manage menu"),
         QStringLiteral("Add or edit items one at a time from the menu dialog."));
-    auto *add = pointing(QStringLiteral("+ Add menu item"), "adminPrimary");
+    auto *add = pointing_button(QStringLiteral("+ Add menu item"), "adminPrimary");
     manage.layout->addWidget(add, 0, Qt::AlignLeft);
     layout->addWidget(manage.card);
 
@@ -144,9 +128,9 @@ QWidget *AdminPage::_menu_panel()
                        "not paste pictures into Excel cells."));
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(8);
-    auto *download = pointing(QStringLiteral("Download template"), "ghostBtn");
-    auto *export_menu = pointing(QStringLiteral("Export current menu"), "ghostBtn");
-    auto *import_menu = pointing(QStringLiteral("Import Excel"), "adminPrimary");
+    auto *download = pointing_button(QStringLiteral("Download template"), "ghostBtn");
+    auto *export_menu = pointing_button(QStringLiteral("Export current menu"), "ghostBtn");
+    auto *import_menu = pointing_button(QStringLiteral("Import Excel"), "adminPrimary");
     buttons->addWidget(download);
     buttons->addWidget(export_menu);
     buttons->addWidget(import_menu);

@@ -4,6 +4,7 @@
 #include "db/local_db.h"
 #include "i18n/catalogue.h"
 #include "services/spooler.h"
+#include "ui/admin_widgets.h"
 #include "ui/design.h"
 #include "ui/receipt_printer_settings.h"
 
@@ -21,14 +22,6 @@
 namespace brewnest {
 
 namespace {
-
-QPushButton *pointing(const QString &text, const char *object_name)
-{
-    auto *button = new QPushButton(text);
-    button->setObjectName(QLatin1String(object_name));
-    button->setCursor(Qt::PointingHandCursor);
-    return button;
-}
 
 QLineEdit *line_edit(const char *object_name, const QString &placeholder)
 {
@@ -69,6 +62,7 @@ AdminReceiptPanel::AdminReceiptPanel(QWidget *parent)
     receipt.layout->addWidget(template_hint_);
     auto *receipt_form = new QFormLayout;
     receipt_form->setSpacing(10);
+    receipt_form->setLabelAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     template_ = new QComboBox;
     template_->setObjectName(QStringLiteral("receiptTemplate"));
     for (const ReceiptTemplate &entry : RECEIPT_TEMPLATES)
@@ -84,7 +78,7 @@ AdminReceiptPanel::AdminReceiptPanel(QWidget *parent)
     receipt_form->addRow(QStringLiteral("GSTIN"), gstin_);
     receipt_form->addRow(QStringLiteral("Fallback GST %"), rate_);
     receipt.layout->addLayout(receipt_form);
-    auto *save_receipt = pointing(QStringLiteral("Save receipt settings"), "adminPrimary");
+    auto *save_receipt = pointing_button(QStringLiteral("Save receipt settings"), "adminPrimary");
     receipt.layout->addLayout(right_aligned({save_receipt}));
     layout->addWidget(receipt.card);
 
@@ -93,11 +87,12 @@ AdminReceiptPanel::AdminReceiptPanel(QWidget *parent)
                        "website). It then appears in this list. Saved on this PC only."));
     auto *printer_form = new QFormLayout;
     printer_form->setSpacing(10);
+    printer_form->setLabelAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     printer_ = new QComboBox;
     printer_->setObjectName(QStringLiteral("printerChoice"));
     printer_->setMinimumHeight(36);
     printer_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    auto *refresh = pointing(QStringLiteral("Refresh"), "ghostBtn");
+    auto *refresh = pointing_button(QStringLiteral("Refresh"), "ghostBtn");
     auto *printer_row = new QHBoxLayout;
     printer_row->addWidget(printer_, 1);
     printer_row->addWidget(refresh);
@@ -112,8 +107,8 @@ AdminReceiptPanel::AdminReceiptPanel(QWidget *parent)
     printer_form->addRow(cut_);
     printer_form->addRow(drawer_);
     printer.layout->addLayout(printer_form);
-    auto *test = pointing(QStringLiteral("Test print"), "ghostBtn");
-    auto *save_printer = pointing(QStringLiteral("Save printer settings"), "adminPrimary");
+    auto *test = pointing_button(QStringLiteral("Test print"), "ghostBtn");
+    auto *save_printer = pointing_button(QStringLiteral("Save printer settings"), "adminPrimary");
     printer.layout->addLayout(right_aligned({test, save_printer}));
     layout->addWidget(printer.card);
     layout->addStretch(1);

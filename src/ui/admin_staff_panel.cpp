@@ -3,6 +3,7 @@
 #include "core/utf8_text.h"
 #include "i18n/catalogue.h"
 #include "services/api_client.h"
+#include "ui/admin_widgets.h"
 #include "ui/design.h"
 #include "ui/staff_rules.h"
 
@@ -28,13 +29,6 @@ namespace {
 QString qs(const std::string &text)
 {
     return QString::fromStdString(text);
-}
-
-QPushButton *pointing(QPushButton *button, const char *object_name)
-{
-    button->setObjectName(QLatin1String(object_name));
-    button->setCursor(Qt::PointingHandCursor);
-    return button;
 }
 
 std::string chosen_role(const QComboBox *combo)
@@ -69,15 +63,11 @@ AdminStaffPanel::AdminStaffPanel(QWidget *parent)
     hint_->setObjectName(QStringLiteral("sectionHint"));
     hint_->setWordWrap(true);
     list_layout->addWidget(hint_);
-    auto *scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
     auto *rows_host = new QWidget;
     rows_ = new QVBoxLayout(rows_host);
     rows_->setContentsMargins(0, 0, 0, 0);
     rows_->setSpacing(8);
-    scroll->setWidget(rows_host);
-    list_layout->addWidget(scroll, 1);
+    list_layout->addWidget(plain_scroll(rows_host), 1);
 
     SectionCard add_card = section_card(QStringLiteral("Add new staff"));
     add_title_ = add_card.title;
@@ -87,6 +77,7 @@ AdminStaffPanel::AdminStaffPanel(QWidget *parent)
     add_card.layout->addWidget(permission_hint_);
     auto *form = new QFormLayout;
     form->setSpacing(10);
+    form->setLabelAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     name_label_ = new QLabel;
     password_label_ = new QLabel;
     role_label_ = new QLabel;
@@ -102,7 +93,7 @@ AdminStaffPanel::AdminStaffPanel(QWidget *parent)
     form->addRow(password_label_, password_);
     form->addRow(role_label_, role_);
     add_card.layout->addLayout(form);
-    add_ = pointing(new QPushButton, "adminPrimary");
+    add_ = pointing_button(QString(), "adminPrimary");
     connect(add_, &QPushButton::clicked, this, &AdminStaffPanel::_add_cashier);
     auto *add_row = new QHBoxLayout;
     add_row->addStretch(1);
@@ -195,8 +186,8 @@ QFrame *AdminStaffPanel::_staff_row(const std::string &id, const std::string &na
     layout->addWidget(role_label);
 
     if (_can_manage_staff()) {
-        auto *edit = pointing(new QPushButton(brewnest::tr("staff.edit")), "ghostBtn");
-        auto *remove = pointing(new QPushButton(brewnest::tr("staff.delete")), "ghostBtn");
+        auto *edit = pointing_button(brewnest::tr("staff.edit"), "ghostBtn");
+        auto *remove = pointing_button(brewnest::tr("staff.delete"), "ghostBtn");
         connect(edit, &QPushButton::clicked, this, [this, id, name, role] { _edit_staff(id, name, role); });
         connect(remove, &QPushButton::clicked, this, [this, id, name] { _delete_staff(id, name); });
         layout->addWidget(edit);
