@@ -39,7 +39,8 @@ Cart cart_with(int lines)
 {
     Cart cart;
     for (int i = 0; i < lines; ++i) {
-        cart.add("item-" + std::to_string(i), "ITEM " + std::to_string(i), Decimal::parse("12.50"), 1 + i % 3);
+        cart.add(
+            "item-" + std::to_string(i), "ITEM " + std::to_string(i), Decimal::parse("12.50"), 1 + i % 3);
     }
     return cart;
 }
@@ -64,16 +65,19 @@ void BM_SaveBillFloor(benchmark::State &state)
     const int lines = static_cast<int>(state.range(0));
     const Cart cart = cart_with(lines);
     SQLite::Database &conn = db.conn();
-    const std::string payload = to_json_text(LocalDB(dir.filePath(QStringLiteral("other.db")).toStdString())
-                                                 .save_bill(cart, "cash", std::nullopt, Decimal::parse("1.05"), "ravi"));
+    const std::string payload
+        = to_json_text(LocalDB(dir.filePath(QStringLiteral("other.db")).toStdString())
+                           .save_bill(cart, "cash", std::nullopt, Decimal::parse("1.05"), "ravi"));
     long long serial = 0;
     for (auto _ : state) {
         const std::string bill_id = new_uuid();
         const std::string local_id = new_uuid();
         SQLite::Transaction tx(conn, SQLite::TransactionBehavior::IMMEDIATE);
         SQLite::Statement bill(conn,
-            "INSERT INTO bills (id, local_id, bill_number, total, discount, tax, payment_mode, created_at, synced, "
-            "created_by) VALUES (?, ?, ?, '100.00', '0', '1.05', 'cash', '2024-05-01T10:00:00+00:00', 0, 'ravi')");
+            "INSERT INTO bills (id, local_id, bill_number, total, discount, tax, payment_mode, created_at, "
+            "synced, "
+            "created_by) VALUES (?, ?, ?, '100.00', '0', '1.05', 'cash', '2024-05-01T10:00:00+00:00', 0, "
+            "'ravi')");
         bill.bind(1, bill_id);
         bill.bind(2, local_id);
         bill.bind(3, "T-" + std::to_string(++serial));
@@ -109,14 +113,15 @@ class Year {
 public:
     Year()
         : clock_(QDateTime(QDate::fromString(QString::fromLatin1(DAYS_FIRST), Qt::ISODate).addDays(DAYS - 1),
-                  QTime(10, 0), Qt::UTC))
+            QTime(10, 0), Qt::UTC))
     {
         db_ = std::make_unique<LocalDB>(dir_.filePath(QStringLiteral("year.db")).toStdString(), &clock_);
         db_->seed_demo_menu_if_empty();
         SQLite::Database &conn = db_->conn();
         SQLite::Transaction tx(conn, SQLite::TransactionBehavior::IMMEDIATE);
         SQLite::Statement bill(conn,
-            "INSERT INTO bills (id, local_id, bill_number, total, discount, tax, payment_mode, created_at, synced, "
+            "INSERT INTO bills (id, local_id, bill_number, total, discount, tax, payment_mode, created_at, "
+            "synced, "
             "status, created_by) VALUES (?, ?, ?, ?, '0', '0.00', ?, ?, 1, ?, ?)");
         SQLite::Statement line(conn,
             "INSERT INTO bill_items (id, bill_id, item_id, item_name, qty, unit_price, subtotal) "
@@ -125,7 +130,8 @@ public:
         const char *const prices[] = { "12", "15", "20", "35", "5", "18" };
         const char *const cashiers[] = { "ravi", "asha", "gopal" };
         std::mt19937 random(42);
-        const QDateTime start(QDate::fromString(QString::fromLatin1(DAYS_FIRST), Qt::ISODate), QTime(0, 0), Qt::UTC);
+        const QDateTime start(
+            QDate::fromString(QString::fromLatin1(DAYS_FIRST), Qt::ISODate), QTime(0, 0), Qt::UTC);
         for (int i = 0; i < BILLS; ++i) {
             const QDateTime at = start.addSecs(static_cast<qint64>(i) * DAYS * 86400 / BILLS);
             std::string created_at = iso_utc(at);

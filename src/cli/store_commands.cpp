@@ -1,16 +1,15 @@
 // Store commands of tillowave-cli: settings, day figures, recent bills and the reprint of a
 // stored bill, all on the database given by --db (created or upgraded as the POS opens it).
 
+#include "cli/store_commands.h"
 #include "cli/arguments.h"
 #include "cli/command.h"
-#include "cli/store_commands.h"
 
 #include "core/clock.h"
 #include "core/errors.h"
 #include "core/json_text.h"
 #include "db/local_db.h"
 #include "db/receipt_text.h"
-
 
 namespace brewnest::cli {
 
@@ -77,7 +76,8 @@ int run_day_totals(const std::vector<std::string> &argv, std::ostream &out)
 {
     const Arguments args = parse_arguments(argv, { "--db", "--date", "--cashier" }, 0);
     LocalDB db(database_path(args));
-    const DayTotals totals = db.day_payment_totals(args.option("--date").value_or(""), args.option("--cashier").value_or(""));
+    const DayTotals totals
+        = db.day_payment_totals(args.option("--date").value_or(""), args.option("--cashier").value_or(""));
     ordered_json json;
     json["biz_date"] = totals.biz_date;
     json["cash"] = totals.cash.to_string();
@@ -102,8 +102,8 @@ int run_bills(const std::vector<std::string> &argv, std::ostream &out)
     }
     LocalDB db(database_path(args));
     auto bills = ordered_json::array();
-    for (const RecentBill &bill :
-        db.list_recent_bills(limit, args.option("--date").value_or(""), args.option("--cashier").value_or(""))) {
+    for (const RecentBill &bill : db.list_recent_bills(
+             limit, args.option("--date").value_or(""), args.option("--cashier").value_or(""))) {
         ordered_json json;
         json["id"] = bill.id;
         json["local_id"] = bill.local_id;
@@ -164,11 +164,11 @@ int print_store_day_report(const Arguments &args, std::ostream &out)
     const std::string biz_date = args.option("--date").value_or("");
     std::vector<DayReportItem> items;
     for (const ItemSalesRow &row : db.day_item_report(biz_date)) {
-        items.push_back({ row.item_code.empty() ? std::nullopt : std::optional(row.item_code), row.item_name, row.qty,
-            row.amount });
+        items.push_back({ row.item_code.empty() ? std::nullopt : std::optional(row.item_code), row.item_name,
+            row.qty, row.amount });
     }
-    out << format_day_report(db.get_setting("shop_name", ""), biz_date.empty() ? db._biz_date_key() : biz_date,
-        db.clock().now_utc().toLocalTime(), items)
+    out << format_day_report(db.get_setting("shop_name", ""),
+        biz_date.empty() ? db._biz_date_key() : biz_date, db.clock().now_utc().toLocalTime(), items)
         << "\n";
     return 0;
 }

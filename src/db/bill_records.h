@@ -39,7 +39,7 @@ struct RecentBill {
     std::string payment_mode;
     std::string created_at;
     std::optional<std::string> biz_date; // none when created_at is not an instant
-    std::string status;                  // "active" when not stored
+    std::string status; // "active" when not stored
     std::optional<std::string> void_reason;
     std::optional<std::string> voided_by;
     std::string created_by; // trimmed, empty when unknown

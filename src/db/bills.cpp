@@ -137,7 +137,8 @@ nlohmann::ordered_json LocalDB::save_bill(const Cart &cart, const std::string &p
     const bool complimentary = mode == "complimentary";
     const std::string list_total = cart.total().to_string();
     const std::string total = complimentary ? std::string("0") : list_total;
-    const std::string tax_text = (complimentary ? Decimal(0) : tax.value_or(Decimal(0))).quantize(2).to_string();
+    const std::string tax_text
+        = (complimentary ? Decimal(0) : tax.value_or(Decimal(0))).quantize(2).to_string();
     const std::string discount = cart.discount.to_string();
     const std::string created_by = trim(cashier);
 
@@ -146,7 +147,8 @@ nlohmann::ordered_json LocalDB::save_bill(const Cart &cart, const std::string &p
     const std::string bill_number = next_bill_number();
     {
         SQLite::Statement insert(*conn_,
-            "INSERT INTO bills (id, local_id, bill_number, total, discount, tax, payment_mode, created_at, synced, "
+            "INSERT INTO bills (id, local_id, bill_number, total, discount, tax, payment_mode, created_at, "
+            "synced, "
             "created_by) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, ?)");
         insert.bind(1, bill_id);
         insert.bind(2, local_id);
@@ -198,7 +200,8 @@ nlohmann::ordered_json LocalDB::save_bill(const Cart &cart, const std::string &p
     payload["created_by"] = created_by;
     {
         SQLite::Statement insert(*conn_,
-            "INSERT INTO sync_queue (id, bill_local_id, payload, created_at, attempts) VALUES (?, ?, ?, ?, 0)");
+            "INSERT INTO sync_queue (id, bill_local_id, payload, created_at, attempts) VALUES (?, ?, ?, ?, "
+            "0)");
         insert.bind(1, new_uuid());
         insert.bind(2, local_id);
         insert.bind(3, to_json_text(payload));
@@ -209,7 +212,8 @@ nlohmann::ordered_json LocalDB::save_bill(const Cart &cart, const std::string &p
     return payload;
 }
 
-std::vector<RecentBill> LocalDB::list_recent_bills(int limit, const std::string &biz_date, const std::string &cashier) const
+std::vector<RecentBill> LocalDB::list_recent_bills(
+    int limit, const std::string &biz_date, const std::string &cashier) const
 {
     const std::string wanted_cashier = trim(cashier);
     SQLite::Statement stmt(*conn_, "SELECT * FROM bills ORDER BY created_at DESC LIMIT ?");
@@ -225,8 +229,9 @@ std::vector<RecentBill> LocalDB::list_recent_bills(int limit, const std::string 
         if (!wanted_cashier.empty() && bill_cashier != wanted_cashier) {
             continue;
         }
-        bills.push_back({ bill.id, bill.local_id, bill.bill_number, bill.total, bill.payment_mode.value_or(""),
-            bill.created_at, day, bill.status.value_or("active"), bill.void_reason, bill.voided_by, bill_cashier });
+        bills.push_back({ bill.id, bill.local_id, bill.bill_number, bill.total,
+            bill.payment_mode.value_or(""), bill.created_at, day, bill.status.value_or("active"),
+            bill.void_reason, bill.voided_by, bill_cashier });
     }
     return bills;
 }
@@ -259,8 +264,8 @@ std::vector<CartLine> LocalDB::bill_cart_lines(const std::string &bill_id) const
 {
     std::vector<CartLine> lines;
     for (const BillLine &line : get_bill_lines(bill_id)) {
-        lines.emplace_back(line.item_id, line.item_name, Decimal::parse(line.unit_price), static_cast<int>(line.qty),
-            item_gst_rate(line.item_id));
+        lines.emplace_back(line.item_id, line.item_name, Decimal::parse(line.unit_price),
+            static_cast<int>(line.qty), item_gst_rate(line.item_id));
     }
     return lines;
 }

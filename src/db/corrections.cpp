@@ -34,10 +34,12 @@ void LocalDB::_check_bill_change(
     }
 }
 
-void LocalDB::_queue_upload(const char *queue_table, const std::string &local_id, const std::string &payload_text)
+void LocalDB::_queue_upload(
+    const char *queue_table, const std::string &local_id, const std::string &payload_text)
 {
     std::string queued_at = iso_utc(clock_->now_utc());
-    SQLite::Statement waiting(*conn_, std::string("SELECT created_at FROM ") + queue_table + " WHERE bill_local_id = ?");
+    SQLite::Statement waiting(
+        *conn_, std::string("SELECT created_at FROM ") + queue_table + " WHERE bill_local_id = ?");
     waiting.bind(1, local_id);
     if (!waiting.executeStep()) {
         SQLite::Statement insert(*conn_,
@@ -60,7 +62,8 @@ void LocalDB::_queue_upload(const char *queue_table, const std::string &local_id
     }
     waiting.reset();
     SQLite::Statement replace(*conn_,
-        std::string("UPDATE ") + queue_table + " SET payload = ?, created_at = ?, attempts = 0 WHERE bill_local_id = ?");
+        std::string("UPDATE ") + queue_table
+            + " SET payload = ?, created_at = ?, attempts = 0 WHERE bill_local_id = ?");
     replace.bind(1, payload_text);
     replace.bind(2, queued_at);
     replace.bind(3, local_id);
@@ -75,7 +78,8 @@ BillCorrection LocalDB::update_bill_quantities(const std::string &local_id,
     if (!bill) {
         throw UserError("Bill not found.");
     }
-    _check_bill_change(*bill, is_owner, "Cashiers can only edit today's bills. Ask the owner for older bills.",
+    _check_bill_change(*bill, is_owner,
+        "Cashiers can only edit today's bills. Ask the owner for older bills.",
         "Counter is closed. Ask the owner to edit this bill.");
     const auto lines = get_bill_lines(bill->id);
     if (lines.empty()) {
@@ -107,8 +111,8 @@ BillCorrection LocalDB::update_bill_quantities(const std::string &local_id,
         update.exec();
         update.reset();
         list_total += subtotal;
-        result.lines.push_back(CartLine(line.item_id, line.item_name, unit_price, static_cast<int>(qty),
-            item_gst_rate(line.item_id)));
+        result.lines.push_back(CartLine(
+            line.item_id, line.item_name, unit_price, static_cast<int>(qty), item_gst_rate(line.item_id)));
         nlohmann::ordered_json item;
         item["item_id"] = line.item_id.value_or("");
         item["item_name"] = line.item_name;
@@ -128,7 +132,8 @@ BillCorrection LocalDB::update_bill_quantities(const std::string &local_id,
     if (!complimentary) {
         discount = std::min(discount, list_total);
     }
-    const std::string total = complimentary ? std::string("0") : (list_total - discount).quantize(2).to_string();
+    const std::string total
+        = complimentary ? std::string("0") : (list_total - discount).quantize(2).to_string();
     const Decimal kept_tax = tax && !tax->is_zero() ? *tax : Decimal::parse(bill->tax);
     const std::string tax_text = (complimentary ? Decimal(0) : kept_tax).quantize(2).to_string();
     {
@@ -170,14 +175,16 @@ nlohmann::ordered_json LocalDB::void_bill(
     if (!bill) {
         throw UserError("Bill not found.");
     }
-    _check_bill_change(*bill, is_owner, "Cashiers can only void today's bills. Ask the owner for older bills.",
+    _check_bill_change(*bill, is_owner,
+        "Cashiers can only void today's bills. Ask the owner for older bills.",
         "Counter is closed. Ask the owner to void this bill.");
     const std::string role = is_owner ? "owner" : "cashier";
     const std::string user = trim(voided_by).empty() ? role : trim(voided_by);
     const std::string voided_at = iso_utc(clock_->now_utc());
     {
         SQLite::Statement update(*conn_,
-            "UPDATE bills SET status = 'voided', voided_at = ?, void_reason = ?, voided_by = ?, voided_by_role = ? "
+            "UPDATE bills SET status = 'voided', voided_at = ?, void_reason = ?, voided_by = ?, "
+            "voided_by_role = ? "
             "WHERE id = ?");
         update.bind(1, voided_at);
         update.bind(2, why);

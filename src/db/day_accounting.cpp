@@ -109,7 +109,8 @@ std::vector<ItemSalesRow> LocalDB::day_item_report(const std::string &biz_date) 
     }
     std::vector<ItemSalesRow> rows;
     std::map<std::string, std::size_t> row_of_name;
-    SQLite::Statement lines(*conn_, "SELECT item_name, qty, subtotal FROM bill_items WHERE bill_id = ? ORDER BY rowid");
+    SQLite::Statement lines(
+        *conn_, "SELECT item_name, qty, subtotal FROM bill_items WHERE bill_id = ? ORDER BY rowid");
     for (const BillRow &bill : _bills_of_day(_day_or_today(biz_date))) {
         if (_is_voided(bill)) {
             continue;
@@ -137,7 +138,8 @@ std::vector<ItemSalesRow> LocalDB::day_item_report(const std::string &biz_date) 
     for (std::size_t i = 0; i < order.size(); ++i) {
         order[i] = i;
     }
-    std::stable_sort(order.begin(), order.end(), [&keys](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+    std::stable_sort(
+        order.begin(), order.end(), [&keys](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
     std::vector<ItemSalesRow> sorted;
     sorted.reserve(rows.size());
     for (const std::size_t i : order) {
@@ -164,13 +166,14 @@ std::vector<ExpenseRow> LocalDB::list_expenses(const std::string &biz_date, cons
     return rows;
 }
 
-std::string LocalDB::add_expense(
-    const std::string &particular, const Decimal &amount, const std::string &biz_date, const std::string &cashier)
+std::string LocalDB::add_expense(const std::string &particular, const Decimal &amount,
+    const std::string &biz_date, const std::string &cashier)
 {
     const std::string id = new_uuid();
     auto tx = write_transaction();
     SQLite::Statement insert(*conn_,
-        "INSERT INTO day_expenses (id, biz_date, particular, amount, created_at, cashier) VALUES (?, ?, ?, ?, ?, ?)");
+        "INSERT INTO day_expenses (id, biz_date, particular, amount, created_at, cashier) VALUES (?, ?, ?, "
+        "?, ?, ?)");
     insert.bind(1, id);
     insert.bind(2, _day_or_today(biz_date));
     insert.bind(3, trim(particular));
@@ -224,12 +227,15 @@ void LocalDB::save_counter_close(const CounterClose &close)
     }
     SQLite::Statement write(*conn_,
         id ? "UPDATE counter_closes SET petty_cash = ?, sales_cash = ?, sales_upi = ?, sales_total = ?, "
-             "complimentary_value = ?, expenses_total = ?, counted_cash = ?, expected_cash = ?, shortage = ?, "
+             "complimentary_value = ?, expenses_total = ?, counted_cash = ?, expected_cash = ?, shortage = "
+             "?, "
              "eod_petty_cash = ?, owner_amount = ?, notes = ?, cash_denoms = ?, closed_at = ? "
              "WHERE biz_date = ? AND cashier = ? AND id = ?"
-           : "INSERT INTO counter_closes (petty_cash, sales_cash, sales_upi, sales_total, complimentary_value, "
+           : "INSERT INTO counter_closes (petty_cash, sales_cash, sales_upi, sales_total, "
+             "complimentary_value, "
              "expenses_total, counted_cash, expected_cash, shortage, eod_petty_cash, owner_amount, notes, "
-             "cash_denoms, closed_at, biz_date, cashier, id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+             "cash_denoms, closed_at, biz_date, cashier, id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+             "?, ?, ?, ?)");
     write.bind(1, close.petty_cash.to_string());
     write.bind(2, close.sales_cash.to_string());
     write.bind(3, close.sales_upi.to_string());
@@ -251,7 +257,8 @@ void LocalDB::save_counter_close(const CounterClose &close)
     tx.commit();
 }
 
-std::optional<CounterCloseRow> LocalDB::get_counter_close(const std::string &biz_date, const std::string &cashier) const
+std::optional<CounterCloseRow> LocalDB::get_counter_close(
+    const std::string &biz_date, const std::string &cashier) const
 {
     const std::string wanted_cashier = trim(cashier);
     SQLite::Statement stmt(*conn_,
@@ -270,7 +277,8 @@ std::optional<CounterCloseRow> LocalDB::get_counter_close(const std::string &biz
 
 std::vector<CounterCloseRow> LocalDB::list_counter_closes(const std::string &biz_date) const
 {
-    SQLite::Statement stmt(*conn_, "SELECT * FROM counter_closes WHERE biz_date = ? ORDER BY closed_at, rowid");
+    SQLite::Statement stmt(
+        *conn_, "SELECT * FROM counter_closes WHERE biz_date = ? ORDER BY closed_at, rowid");
     stmt.bind(1, _day_or_today(biz_date));
     std::vector<CounterCloseRow> rows;
     while (stmt.executeStep()) {

@@ -88,7 +88,7 @@ struct OwnerDayReport {
     std::vector<ExpenseRow> expenses;
     Decimal expenses_total;
     std::optional<CounterCloseRow> counter_close; // the earliest close of the day
-    std::vector<CounterCloseRow> counter_closes;  // oldest first
+    std::vector<CounterCloseRow> counter_closes; // oldest first
 };
 
 // Body of the counter-close upload; the sales figures, expected cash and shortage stay local.

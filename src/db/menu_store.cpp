@@ -76,7 +76,8 @@ bool member_flag(const nlohmann::ordered_json &object, const char *name, bool mi
 
 bool all_digits(const std::string &text)
 {
-    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return !text.empty()
+        && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // Numeric order of digit strings of any length.
@@ -97,8 +98,8 @@ std::string photo_file_name(const std::string &item_id)
 {
     std::string name;
     for (const unsigned char c : item_id) {
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-'
-            || c == '_';
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+            || c == '-' || c == '_';
         if (plain) {
             name += static_cast<char>(c);
         } else {
@@ -135,14 +136,16 @@ void LocalDB::upsert_menu(const nlohmann::ordered_json &categories)
 
     SQLite::Statement add_category(*conn_, "INSERT INTO categories (id, name, sort_order) VALUES (?, ?, ?)");
     SQLite::Statement add_item(*conn_,
-        "INSERT INTO items (id, category_id, name, price, item_code, is_active, image_path, shortcut_key, gst_rate) "
+        "INSERT INTO items (id, category_id, name, price, item_code, is_active, image_path, shortcut_key, "
+        "gst_rate) "
         "VALUES (?, ?, ?, ?, NULL, ?, ?, ?, ?)");
     for (const auto &category : categories) {
         const std::string category_id = member_text(category, "id");
         const auto order = category.find("sort_order");
         add_category.bind(1, category_id);
         add_category.bind(2, category.at("name").get<std::string>());
-        add_category.bind(3, order == category.end() || order->is_null() ? std::int64_t{0} : order->get<std::int64_t>());
+        add_category.bind(
+            3, order == category.end() || order->is_null() ? std::int64_t { 0 } : order->get<std::int64_t>());
         add_category.exec();
         add_category.reset();
 
@@ -154,12 +157,14 @@ void LocalDB::upsert_menu(const nlohmann::ordered_json &categories)
             const std::string item_id = member_text(item, "id");
             const auto remembered = kept.find(item_id);
             add_item.bind(1, item_id);
-            bind_optional(add_item, 2, category_id == "uncategorized" ? std::nullopt : std::optional(category_id));
+            bind_optional(
+                add_item, 2, category_id == "uncategorized" ? std::nullopt : std::optional(category_id));
             add_item.bind(3, item.at("name").get<std::string>());
             add_item.bind(4, member_text(item, "price"));
             add_item.bind(5, member_flag(item, "is_active", true) ? 1 : 0);
             bind_optional(add_item, 6,
-                member_flag(item, "has_image", false) ? std::optional(item_image_path(item_id)) : std::nullopt);
+                member_flag(item, "has_image", false) ? std::optional(item_image_path(item_id))
+                                                      : std::nullopt);
             bind_optional(add_item, 7, remembered == kept.end() ? std::nullopt : remembered->second.first);
             bind_optional(add_item, 8, remembered == kept.end() ? std::nullopt : remembered->second.second);
             add_item.exec();
@@ -171,7 +176,8 @@ void LocalDB::upsert_menu(const nlohmann::ordered_json &categories)
 
 std::string LocalDB::item_image_path(const std::string &item_id)
 {
-    const QDir folder(QFileInfo(QString::fromStdString(path_)).absoluteDir().filePath(QStringLiteral("item_images")));
+    const QDir folder(
+        QFileInfo(QString::fromStdString(path_)).absoluteDir().filePath(QStringLiteral("item_images")));
     if (!folder.mkpath(QStringLiteral("."))) {
         throw std::runtime_error("Cannot create the photo folder " + folder.path().toStdString());
     }
@@ -205,7 +211,8 @@ std::vector<ItemRow> LocalDB::list_items(const std::optional<std::string> &categ
         SQLite::Statement stmt(*conn_, "SELECT * FROM items WHERE is_active = 1 ORDER BY name");
         return read_items(stmt);
     }
-    SQLite::Statement stmt(*conn_, "SELECT * FROM items WHERE is_active = 1 AND category_id = ? ORDER BY name");
+    SQLite::Statement stmt(
+        *conn_, "SELECT * FROM items WHERE is_active = 1 AND category_id = ? ORDER BY name");
     stmt.bind(1, *category_id);
     return read_items(stmt);
 }
@@ -236,7 +243,8 @@ std::vector<ItemRow> LocalDB::list_favourite_items() const
 
 std::set<std::string> LocalDB::used_shortcut_keys() const
 {
-    SQLite::Statement stmt(*conn_, "SELECT shortcut_key FROM items WHERE shortcut_key IS NOT NULL AND shortcut_key <> ''");
+    SQLite::Statement stmt(
+        *conn_, "SELECT shortcut_key FROM items WHERE shortcut_key IS NOT NULL AND shortcut_key <> ''");
     std::set<std::string> keys;
     while (stmt.executeStep()) {
         keys.insert(stmt.getColumn(0).getString());
@@ -244,7 +252,8 @@ std::set<std::string> LocalDB::used_shortcut_keys() const
     return keys;
 }
 
-std::optional<std::string> LocalDB::next_free_shortcut_key(const std::optional<std::string> &exclude_item_id) const
+std::optional<std::string> LocalDB::next_free_shortcut_key(
+    const std::optional<std::string> &exclude_item_id) const
 {
     auto used = used_shortcut_keys();
     if (exclude_item_id) {
@@ -303,8 +312,8 @@ std::string LocalDB::_ensure_category(const std::string &name)
     return id;
 }
 
-std::string LocalDB::add_local_item(const std::string &name, const Decimal &price, const std::string &category_name,
-    const std::optional<Decimal> &gst_rate)
+std::string LocalDB::add_local_item(const std::string &name, const Decimal &price,
+    const std::string &category_name, const std::optional<Decimal> &gst_rate)
 {
     auto tx = write_transaction();
     const std::string category_id = _ensure_category(category_name);
@@ -334,7 +343,8 @@ void LocalDB::update_item(const std::string &item_id, const std::string &name, c
     }
     const std::string category_id = _ensure_category(category_name);
     SQLite::Statement update(*conn_,
-        gst_rate ? "UPDATE items SET name = ?, price = ?, category_id = ?, is_active = 1, gst_rate = ? WHERE id = ?"
+        gst_rate ? "UPDATE items SET name = ?, price = ?, category_id = ?, is_active = 1, gst_rate = ? WHERE "
+                   "id = ?"
                  : "UPDATE items SET name = ?, price = ?, category_id = ?, is_active = 1 WHERE id = ?");
     int index = 1;
     update.bind(index++, name);
@@ -380,7 +390,8 @@ std::optional<ItemRow> LocalDB::get_item(const std::string &item_id) const
 std::optional<ItemRow> LocalDB::find_item_by_name(const std::string &name) const
 {
     // NOCASE folds A-Z only, the comparison the catalogue promises.
-    SQLite::Statement stmt(*conn_, "SELECT * FROM items WHERE is_active = 1 AND name = ? COLLATE NOCASE LIMIT 1");
+    SQLite::Statement stmt(
+        *conn_, "SELECT * FROM items WHERE is_active = 1 AND name = ? COLLATE NOCASE LIMIT 1");
     stmt.bind(1, trim(name));
     if (!stmt.executeStep()) {
         return std::nullopt;

@@ -23,7 +23,10 @@ public:
     std::int64_t monotonic_ms() const override { return monotonic_ms_; }
 
     void set(const QDateTime &now_utc) { now_ = now_utc.toUTC(); }
-    void set(const char *iso_utc) { set(QDateTime::fromString(QString::fromLatin1(iso_utc), Qt::ISODateWithMs)); }
+    void set(const char *iso_utc)
+    {
+        set(QDateTime::fromString(QString::fromLatin1(iso_utc), Qt::ISODateWithMs));
+    }
     void advance_ms(std::int64_t ms)
     {
         now_ = now_.addMSecs(ms);

@@ -20,7 +20,8 @@ using brewnest::testing::table_rows;
 
 namespace {
 
-const std::vector<SaleLine> RECEIPT_SALE = { { "i-tea", "SMALL TEA", "12", 2 }, { "i-lassi", "LASSI", "20" } };
+const std::vector<SaleLine> RECEIPT_SALE
+    = { { "i-tea", "SMALL TEA", "12", 2 }, { "i-lassi", "LASSI", "20" } };
 
 std::string queued_payload(LocalDB &db, const std::string &local_id)
 {
@@ -79,7 +80,8 @@ TEST_F(BillLedgerTest, SaleIsStoredAndQueuedWithTheExactPayloadText)
           "\"payment_mode\": \"cash\", \"created_at\": \"2024-05-01T10:20:30+00:00\", \"items\": ["
           "{\"item_id\": \"i-tea\", \"item_name\": \"SMALL TEA\", \"qty\": 2, \"unit_price\": \"12\", "
           "\"subtotal\": \"24.00\"}, {\"item_id\": \"i-lassi\", \"item_name\": \"LASSI\", \"qty\": 1, "
-          "\"unit_price\": \"20\", \"subtotal\": \"20.00\"}], \"list_total\": \"44.00\", \"created_by\": \"ravi\"}";
+          "\"unit_price\": \"20\", \"subtotal\": \"20.00\"}], \"list_total\": \"44.00\", \"created_by\": "
+          "\"ravi\"}";
     EXPECT_EQ(to_json_text(payload), expected);
     EXPECT_EQ(queued_payload(db, local_id), expected);
     EXPECT_EQ(local_id.size(), 36u);
@@ -117,8 +119,8 @@ TEST_F(BillLedgerTest, TextFormsOfComplimentaryAndUntaxedSales)
         { "UPI", Decimal::parse("0.714"), "15.00", "0.71", "15.00" },
     };
     for (const auto &c : cases) {
-        const auto payload = db.save_bill(cart_of({ { "i-lassi", "LASSI", "7.50", 2 } }), c.mode,
-            std::nullopt, c.tax);
+        const auto payload
+            = db.save_bill(cart_of({ { "i-lassi", "LASSI", "7.50", 2 } }), c.mode, std::nullopt, c.tax);
         EXPECT_EQ(payload["total"], c.total) << c.mode;
         EXPECT_EQ(payload["tax"], c.tax_text) << c.mode;
         EXPECT_EQ(payload["list_total"], c.list_total) << c.mode;
@@ -134,7 +136,8 @@ TEST_F(BillLedgerTest, NonAsciiNamesAreStoredAsTheyAreAndEscapedInTheQueue)
 {
     const auto payload = sell({ { std::nullopt, "₹ चाय \"special\"", "10" } });
     const std::string text = queued_payload(db, payload["local_id"]);
-    EXPECT_THAT(text, ::testing::HasSubstr(R"({"item_id": null, "item_name": "\u20b9 \u091a\u093e\u092f \"special\"")"));
+    EXPECT_THAT(text,
+        ::testing::HasSubstr(R"({"item_id": null, "item_name": "\u20b9 \u091a\u093e\u092f \"special\"")"));
     const auto lines = db.get_bill_lines(bill_column(db, payload["local_id"], "id"));
     EXPECT_EQ(lines[0].item_name, "₹ चाय \"special\"");
     EXPECT_EQ(lines[0].item_id, std::nullopt);
@@ -143,7 +146,8 @@ TEST_F(BillLedgerTest, NonAsciiNamesAreStoredAsTheyAreAndEscapedInTheQueue)
 TEST_F(BillLedgerTest, AFailedInsertLeavesNoPartOfTheSale)
 {
     sell(RECEIPT_SALE);
-    db.conn().exec("CREATE TRIGGER refuse_queue BEFORE INSERT ON sync_queue BEGIN SELECT RAISE(ABORT, 'full'); END");
+    db.conn().exec(
+        "CREATE TRIGGER refuse_queue BEFORE INSERT ON sync_queue BEGIN SELECT RAISE(ABORT, 'full'); END");
     const std::string before = table_rows(db.conn());
     EXPECT_THROW(sell(RECEIPT_SALE), SQLite::Exception);
     EXPECT_EQ(table_rows(db.conn()), before);
@@ -226,8 +230,8 @@ TEST_F(BillLedgerTest, QueuesAreReadInTextOrderOfTheirInstants)
         order.push_back(row.created_at);
     }
     EXPECT_THAT(order,
-        ::testing::ElementsAre("2024-05-01T09:00:00+00:00", "2024-05-01T10:00:00+00:00",
-            "2024-05-01T10:00:00.500000+00:00"));
+        ::testing::ElementsAre(
+            "2024-05-01T09:00:00+00:00", "2024-05-01T10:00:00+00:00", "2024-05-01T10:00:00.500000+00:00"));
 
     const auto bill = sell(RECEIPT_SALE);
     db.void_bill(bill["local_id"], "test void", "", true);

@@ -49,7 +49,8 @@ protected:
         LocalDB db(path, &clock);
         db.seed_demo_menu_if_empty();
         for (int i = 0; i < 6; ++i) {
-            db.save_bill(cart_of({ { std::nullopt, "BISCUIT", "5" } }), "upi", std::nullopt, std::nullopt, "asha");
+            db.save_bill(
+                cart_of({ { std::nullopt, "BISCUIT", "5" } }), "upi", std::nullopt, std::nullopt, "asha");
         }
         clock.set("2024-05-01T15:50:00Z");
         db.save_bill(cart_of({ { "small-tea", "SMALL TEA", "12", 2 }, { "lassi", "LASSI", "20" } }), "cash",
@@ -99,9 +100,11 @@ TEST_F(CliStoreTest, DayTotalsAndBillsAsJson)
         keys.push_back(key);
     }
     EXPECT_EQ(keys,
-        (std::vector<std::string> { "id", "local_id", "bill_number", "total", "payment_mode", "created_at", "biz_date",
-            "status", "void_reason", "voided_by", "created_by" }));
-    EXPECT_EQ(nlohmann::ordered_json::parse(run_cli({ "bills", "--db", path, "--cashier", "ravi" }).out).size(), 1u);
+        (std::vector<std::string> { "id", "local_id", "bill_number", "total", "payment_mode", "created_at",
+            "biz_date", "status", "void_reason", "voided_by", "created_by" }));
+    EXPECT_EQ(
+        nlohmann::ordered_json::parse(run_cli({ "bills", "--db", path, "--cashier", "ravi" }).out).size(),
+        1u);
     EXPECT_EQ(nlohmann::ordered_json::parse(run_cli({ "bills", "--db", path }).out).size(), 7u);
 }
 
@@ -130,15 +133,17 @@ TEST_F(CliStoreTest, DayReportOfAStoredDay)
 
 TEST_F(CliStoreTest, ErrorsPrintOneLineAndExit2)
 {
-    expect_one_line_error(run_cli({ "reprint", "T-9999", "--db", path }), "reprint: no bill T-9999 in this database");
+    expect_one_line_error(
+        run_cli({ "reprint", "T-9999", "--db", path }), "reprint: no bill T-9999 in this database");
     expect_one_line_error(run_cli({ "reprint", "T-0007", "--db", path, "--width", "40" }),
         "reprint: width must be 32 or 48, not \"40\"");
     expect_one_line_error(run_cli({ "day-totals" }), "day-totals: --db PATH is required");
     expect_one_line_error(run_cli({ "bills", "--db", path, "--limit", "many" }),
         "bills: --limit is not a decimal number: \"many\"");
-    expect_one_line_error(run_cli({ "settings", "remove", "x", "--db", path }),
-        "settings: expected get KEY or set KEY VALUE");
-    expect_one_line_error(run_cli({ "settings", "set", "x", "--db", path }), "settings: expected 3 argument(s), got 2");
+    expect_one_line_error(
+        run_cli({ "settings", "remove", "x", "--db", path }), "settings: expected get KEY or set KEY VALUE");
+    expect_one_line_error(
+        run_cli({ "settings", "set", "x", "--db", path }), "settings: expected 3 argument(s), got 2");
     expect_one_line_error(run_cli({ "day-report", "--db", path, "--json", "x.json", "--date", "2024-05-01" }),
         "day-report: --json FILE or --db PATH [--date YYYY-MM-DD] is required");
 }

@@ -47,7 +47,10 @@ protected:
         query.executeStep();
         return query.getColumn(0).getString();
     }
-    std::vector<BillLine> lines_of(const nlohmann::ordered_json &payload) { return db.get_bill_lines(bill_id(payload)); }
+    std::vector<BillLine> lines_of(const nlohmann::ordered_json &payload)
+    {
+        return db.get_bill_lines(bill_id(payload));
+    }
 
     // Runs `change`, expects the refusal `message` and an unchanged database.
     void expect_refused(const std::function<void()> &change, const std::string &message)
@@ -65,7 +68,8 @@ protected:
 
 TEST_F(CorrectionTest, CashiersChangeOnlyTodaysBillsOfOpenCounters)
 {
-    const auto yesterday = sell({ { "i-tea", "SMALL TEA", "12", 2 } }, "cash", "asha", "2024-04-30T10:00:00Z");
+    const auto yesterday
+        = sell({ { "i-tea", "SMALL TEA", "12", 2 } }, "cash", "asha", "2024-04-30T10:00:00Z");
     const auto own = sell({ { "i-tea", "SMALL TEA", "12", 2 } }, "cash", "asha");
     const auto others = sell({ { "i-tea", "SMALL TEA", "12", 2 } }, "cash", "ravi");
     const auto nameless = sell({ { "i-tea", "SMALL TEA", "12", 2 } }, "cash", "");
@@ -77,8 +81,7 @@ TEST_F(CorrectionTest, CashiersChangeOnlyTodaysBillsOfOpenCounters)
         const char *void_refusal;
     };
     const std::vector<Case> cashier_cases = {
-        { &yesterday, OTHER_DAY_EDIT, OTHER_DAY_VOID },
-        { &own, CLOSED_EDIT, CLOSED_VOID },
+        { &yesterday, OTHER_DAY_EDIT, OTHER_DAY_VOID }, { &own, CLOSED_EDIT, CLOSED_VOID },
         { &nameless, CLOSED_EDIT, CLOSED_VOID }, // finds any close of the day
     };
     for (const auto &c : cashier_cases) {
@@ -104,9 +107,15 @@ TEST_F(CorrectionTest, RefusalsMetAfterSomeLinesWereWrittenChangeNothing)
     const auto bill = sell({ { "i-tea", "SMALL TEA", "12", 2 }, { "i-lassi", "LASSI", "20" } });
     const auto lines = lines_of(bill);
     const std::string local_id = bill["local_id"];
-    expect_refused([&] { db.update_bill_quantities(local_id, { { lines[0].id, 0 }, { lines[1].id, 0 } }, false); },
+    expect_refused(
+        [&] {
+            db.update_bill_quantities(local_id, { { lines[0].id, 0 }, { lines[1].id, 0 } }, false);
+        },
         "Keep at least one item with quantity 1 or more.");
-    expect_refused([&] { db.update_bill_quantities(local_id, { { lines[0].id, 5 }, { lines[1].id, -1 } }, false); },
+    expect_refused(
+        [&] {
+            db.update_bill_quantities(local_id, { { lines[0].id, 5 }, { lines[1].id, -1 } }, false);
+        },
         "Quantity cannot be negative.");
     expect_refused([&] { db.update_bill_quantities("nope", {}, true); }, "Bill not found.");
     expect_refused([&] { db.void_bill("nope", "reason", "", true); }, "Bill not found.");
@@ -122,15 +131,17 @@ TEST_F(CorrectionTest, CorrectedPayloadIsRebuiltFromTheStoredBill)
         "cash", " ravi ");
     const auto lines = lines_of(bill);
     clock.advance_ms(90'000);
-    const auto result = db.update_bill_quantities(bill["local_id"], { { lines[0].id, 0 }, { lines[1].id, 3 }, { "x", 9 } },
-        false, Decimal::parse("2.456"));
+    const auto result = db.update_bill_quantities(bill["local_id"],
+        { { lines[0].id, 0 }, { lines[1].id, 3 }, { "x", 9 } }, false, Decimal::parse("2.456"));
 
     const std::string local_id = bill["local_id"];
     const std::string expected = "{\"local_id\": \"" + local_id
         + "\", \"bill_number\": \"T-0001\", \"total\": \"50.00\", \"discount\": \"0.00\", \"tax\": \"2.46\", "
           "\"payment_mode\": \"cash\", \"created_at\": \"2024-05-01T10:00:00+00:00\", \"items\": ["
-          "{\"item_id\": \"\", \"item_name\": \"WATER\", \"qty\": 3, \"unit_price\": \"10.00\", \"subtotal\": \"30.00\"}, "
-          "{\"item_id\": \"i-lassi\", \"item_name\": \"LASSI\", \"qty\": 1, \"unit_price\": \"20\", \"subtotal\": \"20.00\"}], "
+          "{\"item_id\": \"\", \"item_name\": \"WATER\", \"qty\": 3, \"unit_price\": \"10.00\", "
+          "\"subtotal\": \"30.00\"}, "
+          "{\"item_id\": \"i-lassi\", \"item_name\": \"LASSI\", \"qty\": 1, \"unit_price\": \"20\", "
+          "\"subtotal\": \"20.00\"}], "
           "\"list_total\": \"50.00\", \"created_by\": \"ravi\"}";
     EXPECT_EQ(to_json_text(result.payload), expected);
     EXPECT_EQ(result.created_at, "2024-05-01T10:00:00+00:00");
@@ -149,8 +160,8 @@ TEST_F(CorrectionTest, CorrectedPayloadIsRebuiltFromTheStoredBill)
     EXPECT_EQ(kept[0].subtotal, "30.00");
     SQLite::Statement row(db.conn(), "SELECT total, discount, tax, synced FROM bills");
     row.executeStep();
-    EXPECT_EQ(row.getColumn(0).getString() + "|" + row.getColumn(1).getString() + "|" + row.getColumn(2).getString()
-            + "|" + row.getColumn(3).getString(),
+    EXPECT_EQ(row.getColumn(0).getString() + "|" + row.getColumn(1).getString() + "|"
+            + row.getColumn(2).getString() + "|" + row.getColumn(3).getString(),
         "50.00|0.00|2.46|0");
 }
 
@@ -171,14 +182,16 @@ TEST_F(CorrectionTest, FiguresOfTheCorrectedBill)
     };
     for (const auto &c : cases) {
         const auto bill = sell({ { "i-tea", "SMALL TEA", "4.00", 5 } }, c.mode);
-        SQLite::Statement set(db.conn(), "UPDATE bills SET discount = ?, tax = ?, payment_mode = ? WHERE local_id = ?");
+        SQLite::Statement set(
+            db.conn(), "UPDATE bills SET discount = ?, tax = ?, payment_mode = ? WHERE local_id = ?");
         set.bind(1, c.stored_discount);
         set.bind(2, c.stored_tax);
         set.bind(3, c.mode);
         set.bind(4, bill["local_id"].get<std::string>());
         set.exec();
         const auto payload
-            = db.update_bill_quantities(bill["local_id"], { { lines_of(bill)[0].id, 2 } }, false, c.tax).payload;
+            = db.update_bill_quantities(bill["local_id"], { { lines_of(bill)[0].id, 2 } }, false, c.tax)
+                  .payload;
         EXPECT_EQ(payload["total"], c.total) << c.mode;
         EXPECT_EQ(payload["discount"], c.discount) << c.mode;
         EXPECT_EQ(payload["tax"], c.tax_text) << c.mode;
@@ -233,15 +246,18 @@ TEST_F(CorrectionTest, VoidRecordsWhoAndWhyAndQueuesTheVoid)
 {
     const auto bill = sell({ { "i-tea", "SMALL TEA", "12", 2 } }, "upi", "asha");
     const std::string local_id = bill["local_id"];
-    expect_refused([&] { db.void_bill(local_id, "ab", "asha", false); }, "Enter a void reason (at least 3 characters).");
-    expect_refused([&] { db.void_bill(local_id, "   ", "asha", false); }, "Enter a void reason (at least 3 characters).");
+    expect_refused(
+        [&] { db.void_bill(local_id, "ab", "asha", false); }, "Enter a void reason (at least 3 characters).");
+    expect_refused([&] { db.void_bill(local_id, "   ", "asha", false); },
+        "Enter a void reason (at least 3 characters).");
 
     clock.advance_ms(5000);
     const auto result = db.void_bill(local_id, "  double entry ", "", true);
     const std::string voided_at = "2024-05-01T10:00:05+00:00";
     EXPECT_EQ(to_json_text(result),
         "{\"local_id\": \"" + local_id
-            + "\", \"bill_number\": \"T-0001\", \"total\": \"24.00\", \"payment_mode\": \"upi\", \"reason\": \"double "
+            + "\", \"bill_number\": \"T-0001\", \"total\": \"24.00\", \"payment_mode\": \"upi\", \"reason\": "
+              "\"double "
               "entry\", \"voided_by\": \"owner\", \"voided_by_role\": \"owner\", \"voided_at\": \""
             + voided_at + "\"}");
     const auto voids = db.pending_voids();
@@ -255,8 +271,7 @@ TEST_F(CorrectionTest, VoidRecordsWhoAndWhyAndQueuesTheVoid)
     EXPECT_EQ(db.pending_sync().size(), 1u); // the bill's own upload stays
 
     expect_refused([&] { db.void_bill(local_id, "again please", "", true); }, "This bill is already voided.");
-    expect_refused(
-        [&] { db.update_bill_quantities(local_id, {}, true); }, "This bill is already voided.");
+    expect_refused([&] { db.update_bill_quantities(local_id, {}, true); }, "This bill is already voided.");
 
     const auto other = sell({ { "i-tea", "SMALL TEA", "12" } }, "cash", "asha");
     const auto by_cashier = db.void_bill(other["local_id"], "wrong", "asha", false);

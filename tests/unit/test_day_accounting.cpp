@@ -19,8 +19,9 @@ namespace {
 
 std::string totals_text(const DayTotals &t)
 {
-    return t.biz_date + " cash=" + t.cash.to_string() + " upi=" + t.upi.to_string() + " sales=" + t.sales_total.to_string()
-        + " comp=" + t.complimentary_value.to_string() + " count=" + std::to_string(t.bill_count);
+    return t.biz_date + " cash=" + t.cash.to_string() + " upi=" + t.upi.to_string()
+        + " sales=" + t.sales_total.to_string() + " comp=" + t.complimentary_value.to_string()
+        + " count=" + std::to_string(t.bill_count);
 }
 
 CounterClose close_of(const std::string &cashier, const std::string &counted)
@@ -74,20 +75,22 @@ TEST_F(DayAccountingTest, PaymentTotalsOfADay)
         "2024-05-01 cash=44.00 upi=0 sales=44.00 comp=0 count=1");
     EXPECT_EQ(totals_text(db.day_payment_totals("2024-05-01", "")),
         "2024-05-01 cash=44.00 upi=20.00 sales=64.00 comp=15.00 count=3");
-    EXPECT_EQ(totals_text(db.day_payment_totals("2024-05-02")), "2024-05-02 cash=0 upi=0 sales=0 comp=0 count=0");
-    EXPECT_EQ(totals_text(db.day_payment_totals("not a date")), "not a date cash=0 upi=0 sales=0 comp=0 count=0");
+    EXPECT_EQ(
+        totals_text(db.day_payment_totals("2024-05-02")), "2024-05-02 cash=0 upi=0 sales=0 comp=0 count=0");
+    EXPECT_EQ(
+        totals_text(db.day_payment_totals("not a date")), "not a date cash=0 upi=0 sales=0 comp=0 count=0");
 }
 
 TEST_F(DayAccountingTest, BillsCountForTheirKolkataDateWhateverOffsetTheyWereStoredWith)
 {
     const std::vector<std::pair<std::string, std::string>> bills = {
-        { "2024-04-30T18:00:00+00:00", "1.00" },   // 23:30 in Kolkata, 30 April
-        { "2024-04-30T18:45:00+00:00", "2.00" },   // 00:15 on 1 May
-        { "2024-04-30T18:45:00", "4.00" },         // no offset: UTC
-        { "2024-05-01T00:10:00+05:30", "8.00" },   // 1 May
-        { "2024-04-30T22:00:00-08:00", "16.00" },  // 1 May 11:30
-        { "2024-04-30T20:00:00-12:00", "32.00" },  // 1 May 13:30, dated a day earlier
-        { "2024-05-01T18:29:59.999Z", "64.00" },   // last instant of 1 May
+        { "2024-04-30T18:00:00+00:00", "1.00" }, // 23:30 in Kolkata, 30 April
+        { "2024-04-30T18:45:00+00:00", "2.00" }, // 00:15 on 1 May
+        { "2024-04-30T18:45:00", "4.00" }, // no offset: UTC
+        { "2024-05-01T00:10:00+05:30", "8.00" }, // 1 May
+        { "2024-04-30T22:00:00-08:00", "16.00" }, // 1 May 11:30
+        { "2024-04-30T20:00:00-12:00", "32.00" }, // 1 May 13:30, dated a day earlier
+        { "2024-05-01T18:29:59.999Z", "64.00" }, // last instant of 1 May
         { "2024-05-01T18:30:00+00:00", "128.00" }, // 2 May
         { "2024-05-02T02:00:00+14:00", "256.00" }, // 1 May 17:30, dated a day later
         { "garbage", "512.00" },
@@ -103,8 +106,8 @@ TEST_F(DayAccountingTest, BillsCountForTheirKolkataDateWhateverOffsetTheyWereSto
     // a scan of every bill.
     bill_at("2024-04-29T23:00:00-23:59", "cash", "1024.00");
     bill_at("2024-05-03T00:30:00+23:59", "cash", "2048.00");
-    for (const char *day : { "2024-04-28", "2024-04-29", "2024-04-30", "2024-05-01", "2024-05-02", "2024-05-03",
-             "2024-05-04" }) {
+    for (const char *day : { "2024-04-28", "2024-04-29", "2024-04-30", "2024-05-01", "2024-05-02",
+             "2024-05-03", "2024-05-04" }) {
         Decimal scanned;
         SQLite::Statement all(db.conn(), "SELECT created_at, total FROM bills");
         while (all.executeStep()) {
@@ -129,7 +132,8 @@ TEST_F(DayAccountingTest, ItemReportMergesNamesAndSortsByCodeAsText)
 
     std::vector<std::string> rows;
     for (const auto &row : db.day_item_report("2024-05-01")) {
-        rows.push_back(row.item_code + "|" + row.item_name + "|" + std::to_string(row.qty) + "|" + row.amount.to_string());
+        rows.push_back(row.item_code + "|" + row.item_name + "|" + std::to_string(row.qty) + "|"
+            + row.amount.to_string());
     }
     EXPECT_THAT(rows,
         ElementsAre("1|SMALL TEA|3|36.00", "2|KAALA TEA|1|15.00", "33|LASSI|1|20.00", "9|BISCUIT|3|15.00",
@@ -202,10 +206,13 @@ TEST_F(DayAccountingTest, OneCloseADayPerCashier)
 TEST_F(DayAccountingTest, CloseUploadBodyCarriesOnlyTheCountAndExpenses)
 {
     CounterClose close = close_of("ravi", "38.5");
-    close.expenses = { { "e1", "2024-05-01", "Milk — 2 packets", "4.00", "2024-05-01T09:00:00+00:00", "ravi" } };
+    close.expenses
+        = { { "e1", "2024-05-01", "Milk — 2 packets", "4.00", "2024-05-01T09:00:00+00:00", "ravi" } };
     EXPECT_EQ(to_json_text(counter_close_body(close)),
-        "{\"biz_date\": \"2024-05-01\", \"cashier\": \"ravi\", \"counted_cash\": \"38.50\", \"petty_cash\": \"0.00\", "
-        "\"eod_petty_cash\": \"0.00\", \"notes\": \"short day\", \"expenses\": [{\"particular\": \"Milk \\u2014 2 "
+        "{\"biz_date\": \"2024-05-01\", \"cashier\": \"ravi\", \"counted_cash\": \"38.50\", \"petty_cash\": "
+        "\"0.00\", "
+        "\"eod_petty_cash\": \"0.00\", \"notes\": \"short day\", \"expenses\": [{\"particular\": \"Milk "
+        "\\u2014 2 "
         "packets\", \"amount\": \"4.00\"}]}");
 }
 

@@ -8,8 +8,8 @@
 #include "temp_dir.h"
 
 #include <SQLiteCpp/Statement.h>
-#include <sqlite3.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <atomic>
 #include <chrono>
@@ -51,8 +51,8 @@ void sell_bills(const std::string &path, Ledger &ledger)
         LocalDB db(path);
         for (int i = 0; i < BILLS; ++i) {
             const auto payload = db.save_bill(
-                cart_of({ { "i-tea", "SMALL TEA", "12", 1 + i % 3 }, { std::nullopt, "चाय", "7.50", 2 } }), "cash",
-                std::nullopt, Decimal::parse("1.05"), "ravi");
+                cart_of({ { "i-tea", "SMALL TEA", "12", 1 + i % 3 }, { std::nullopt, "चाय", "7.50", 2 } }),
+                "cash", std::nullopt, Decimal::parse("1.05"), "ravi");
             {
                 std::lock_guard<std::mutex> lock(ledger.mutex);
                 ledger.latest[payload["local_id"]] = to_json_text(payload);
@@ -88,8 +88,8 @@ void correct_bills(const std::string &path, Ledger &ledger, const std::atomic<bo
             line.executeStep();
             const std::string line_id = line.getColumn(0).getString();
             line.reset();
-            const auto result = db.update_bill_quantities(
-                local_id, { { line_id, static_cast<long long>(1 + random() % 9) } }, true, Decimal::parse("0.57"));
+            const auto result = db.update_bill_quantities(local_id,
+                { { line_id, static_cast<long long>(1 + random() % 9) } }, true, Decimal::parse("0.57"));
             std::lock_guard<std::mutex> lock(ledger.mutex);
             ledger.latest[local_id] = to_json_text(result.payload);
         }
@@ -169,7 +169,8 @@ TEST(StoreConcurrency, SalesCorrectionsAndUploadsOnThreeConnectionsLoseNothing)
     EXPECT_TRUE(ledger.errors.empty()) << ledger.errors.front();
     expect_consistent(db, ledger);
 
-    SQLite::Statement numbers(db.conn(), "SELECT COUNT(DISTINCT bill_number), MIN(bill_number), MAX(bill_number) FROM bills");
+    SQLite::Statement numbers(
+        db.conn(), "SELECT COUNT(DISTINCT bill_number), MIN(bill_number), MAX(bill_number) FROM bills");
     numbers.executeStep();
     EXPECT_EQ(numbers.getColumn(0).getInt(), BILLS);
     EXPECT_EQ(numbers.getColumn(1).getString(), "T-0001");
