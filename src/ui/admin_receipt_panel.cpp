@@ -19,6 +19,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <exception>
+
 namespace brewnest {
 
 namespace {
@@ -179,7 +181,13 @@ void AdminReceiptPanel::_save_receipt()
         QMessageBox::warning(this, QStringLiteral("GST rate"), QString::fromUtf8(error.what()));
         return;
     }
-    save_receipt_settings(*db_, *api_, shop_id_, body);
+    try {
+        save_receipt_settings(*db_, *api_, shop_id_, body);
+    } catch (const std::exception &error) {
+        // Only the local store can fail here; the service's refusal is ignored by design.
+        QMessageBox::warning(this, QStringLiteral("Receipt settings"), QString::fromUtf8(error.what()));
+        return;
+    }
     emit receipt_saved();
     QMessageBox::information(this, QStringLiteral("Saved"),
         QStringLiteral("Receipt settings saved. They will print on bills from this POS."));
@@ -219,7 +227,12 @@ bool AdminReceiptPanel::_save_printer(bool quiet)
     fields.paper_mm = paper_->currentData().toString().toStdString();
     fields.cut = cut_->isChecked();
     fields.open_drawer = drawer_->isChecked();
-    save_printer_fields(*db_, fields);
+    try {
+        save_printer_fields(*db_, fields);
+    } catch (const std::exception &error) {
+        QMessageBox::warning(this, QStringLiteral("Printer"), QString::fromUtf8(error.what()));
+        return false;
+    }
     if (!quiet)
         QMessageBox::information(this, QStringLiteral("Saved"), QStringLiteral("Printer settings saved for this PC."));
     return true;

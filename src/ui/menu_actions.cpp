@@ -27,6 +27,16 @@ ActionNotice failure(const char *title, const char *lead, const std::exception &
     return {QString::fromUtf8(title), QString::fromUtf8(lead) + QLatin1Char('\n') + QString::fromUtf8(error.what())};
 }
 
+// A store that fails mid-action (a locked or full disk) must not end the program from a slot.
+template <class F> void reporting_failures(QWidget *parent, const char *title, F &&work)
+{
+    try {
+        work();
+    } catch (const std::exception &error) {
+        QMessageBox::warning(parent, QString::fromUtf8(title), QString::fromUtf8(error.what()));
+    }
+}
+
 } // namespace
 
 MenuActions::MenuActions(MenuHost &host)
@@ -55,6 +65,19 @@ QString MenuActions::_save_file_name(const QString &title, const QString &propos
     return QFileDialog::getSaveFileName(host_.dialog_parent(), title, proposed, filter);
 }
 
+void MenuActions::_report(const ItemEditOutcome &outcome, bool categories_changed)
+{
+    if (outcome.warning)
+        warn(host_.dialog_parent(), *outcome.warning);
+    if (!outcome.saved)
+        return;
+    if (categories_changed)
+        host_.reload_categories();
+    else
+        host_.reload_items();
+    host_.set_status(outcome.status);
+}
+
 void MenuActions::add_item()
 {
     if (!_guard(QStringLiteral("Only owner or manager can add menu items.")))
@@ -69,13 +92,9 @@ void MenuActions::add_item()
         warn(host_.dialog_parent(), *refusal);
         return;
     }
-    const ItemEditOutcome outcome = add_menu_item(db, *host_.api(), host_.shop_id(), values);
-    if (outcome.warning)
-        warn(host_.dialog_parent(), *outcome.warning);
-    if (!outcome.saved)
-        return;
-    host_.reload_categories();
-    host_.set_status(outcome.status);
+    reporting_failures(host_.dialog_parent(), "Save failed", [&] {
+        _report(add_menu_item(db, *host_.api(), host_.shop_id(), values), true);
+    });
 }
 
 void MenuActions::edit_item(const std::string &item_id)
@@ -97,13 +116,9 @@ void MenuActions::edit_item(const std::string &item_id)
         warn(host_.dialog_parent(), *refusal);
         return;
     }
-    const ItemEditOutcome outcome = edit_menu_item(db, *host_.api(), host_.shop_id(), *item, values);
-    if (outcome.warning)
-        warn(host_.dialog_parent(), *outcome.warning);
-    if (!outcome.saved)
-        return;
-    host_.reload_categories();
-    host_.set_status(outcome.status);
+    reporting_failures(host_.dialog_parent(), "Save failed", [&] {
+        _report(edit_menu_item(db, *host_.api(), host_.shop_id(), *item, values), true);
+    });
 }
 
 void MenuActions::delete_menu_item(const std::string &item_id, const std::string &name)
@@ -116,13 +131,9 @@ void MenuActions::delete_menu_item(const std::string &item_id, const std::string
         QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (answer != QMessageBox::Yes)
         return;
-    const ItemEditOutcome outcome = brewnest::delete_menu_item(host_.db(), *host_.api(), host_.shop_id(), item_id, name);
-    if (outcome.warning)
-        warn(host_.dialog_parent(), *outcome.warning);
-    if (!outcome.saved)
-        return;
-    host_.reload_items();
-    host_.set_status(outcome.status);
+    reporting_failures(host_.dialog_parent(), "Delete failed", [&] {
+        _report(brewnest::delete_menu_item(host_.db(), *host_.api(), host_.shop_id(), item_id, name), false);
+    });
 }
 
 void MenuActions::import_menu_excel()
@@ -143,11 +154,14 @@ void MenuActions::import_menu_excel()
         warn(host_.dialog_parent(), *refusal);
         return;
     }
-    const ImportSummary summary = import_menu_rows(host_.db(), *host_.api(), host_.shop_id(), parsed);
-    host_.reload_categories();
-    QApplication::processEvents();
-    QMessageBox::information(host_.dialog_parent(), QStringLiteral("Menu import"), import_summary_text(summary, parsed));
-    host_.set_status(import_status_text(summary));
+    reporting_failures(host_.dialog_parent(), "Import failed", [&] {
+        const ImportSummary summary = import_menu_rows(host_.db(), *host_.api(), host_.shop_id(), parsed);
+        host_.reload_categories();
+        QApplication::processEvents();
+        QMessageBox::information(
+            host_.dialog_parent(), QStringLiteral("Menu import"), import_summary_text(summary, parsed));
+        host_.set_status(import_status_text(summary));
+    });
 }
 
 void MenuActions::export_menu_excel()

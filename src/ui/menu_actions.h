@@ -15,6 +15,7 @@ namespace brewnest {
 
 class ApiClient;
 class LocalDB;
+struct ItemEditOutcome;
 
 // What the actions need from the main window.
 class MenuHost {
@@ -56,6 +57,9 @@ protected:
 private:
     // Session first, then the role; `refusal` is the "Admin only" text, none for no notice.
     bool _guard(const std::optional<QString> &refusal);
+    // Warns, then redraws the menu and shows the status when the item changed; a delete keeps
+    // the category bar as it is.
+    void _report(const ItemEditOutcome &outcome, bool categories_changed);
 
     MenuHost &host_;
 };

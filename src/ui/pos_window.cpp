@@ -2,9 +2,11 @@
 
 #include "db/local_db.h"
 #include "i18n/catalogue.h"
+#include "ui/admin_page.h"
 #include "ui/brand.h"
 #include "ui/login_page.h"
 #include "ui/more_menu.h"
+#include "ui/pos_back_office.h"
 #include "ui/pos_billing.h"
 #include "ui/roles.h"
 
@@ -23,7 +25,7 @@ namespace {
 
 enum Tab { BILLING_TAB = 0, LIVE_SALES_TAB = 1, ADMIN_TAB = 2 };
 
-// Stands in the Live sales and Admin tabs until the back-office pages are bound there.
+// Stands in the Live sales tab until the owner reports page is bound there.
 QWidget *back_office_page(const char *object_name)
 {
     auto *page = new QWidget;
@@ -51,13 +53,16 @@ PosWindow::PosWindow(LocalDB &db, QString receipts_dir, QWidget *parent)
     connect(login_page_, &LoginPage::login_requested, this, &PosWindow::attempt_login);
     connect(login_page_, &LoginPage::exit_requested, qApp, &QCoreApplication::quit);
     reports_page_ = back_office_page("reportsRoot");
-    admin_page_ = back_office_page("adminRoot");
+    auto *admin_page = new AdminPage;
+    admin_page_ = admin_page;
+    back_office_ = std::make_unique<PosBackOffice>(*this, *admin_page);
 
     tabs_ = new QTabWidget;
     tabs_->addTab(billing_page_, QStringLiteral("Billing"));
     tabs_->addTab(reports_page_, QStringLiteral("Live sales"));
     tabs_->addTab(admin_page_, QStringLiteral("Admin"));
     tabs_->setCornerWidget(build_tab_corner(frame_), Qt::TopRightCorner);
+    connect(tabs_, &QTabWidget::currentChanged, this, &PosWindow::_on_pos_tab);
     connect(frame_.logout_btn, &QPushButton::clicked, this, &PosWindow::logout);
 
     stack_ = new QStackedWidget;
@@ -146,9 +151,16 @@ void PosWindow::apply_role_ui()
     const bool on_live_sales = tabs_->currentIndex() == LIVE_SALES_TAB;
     tabs_->setTabVisible(LIVE_SALES_TAB, shown.live_sales);
     tabs_->setTabVisible(ADMIN_TAB, shown.admin);
+    back_office_->apply_role();
     if (!shown.admin || (!shown.live_sales && on_live_sales))
         tabs_->setCurrentIndex(BILLING_TAB);
     reload_items();
+}
+
+void PosWindow::_on_pos_tab(int index)
+{
+    if (index == ADMIN_TAB)
+        back_office_->refresh_admin();
 }
 
 int PosWindow::pending_bill_count() const

@@ -19,6 +19,7 @@ namespace brewnest {
 
 class LocalDB;
 class LoginPage;
+class PosBackOffice;
 class PosBilling;
 
 class PosWindow : public QMainWindow {
@@ -61,6 +62,15 @@ public:
     void refresh_cart();
     void trigger_sync();
 
+    // ---- menu editing and the Admin tab (pos_back_office.cpp) ----
+    void add_item();
+    void edit_item(const std::string &item_id);
+    void delete_menu_item(const std::string &item_id, const std::string &name);
+    void import_menu_excel();
+    void export_menu_excel();
+    void _download_menu_template();
+    void _on_pos_tab(int index);
+
     LocalDB &db() const { return db_; }
     Session &session() { return session_; }
     const QString &receipts_dir() const { return receipts_dir_; }
@@ -69,6 +79,7 @@ public:
     QTabWidget *tabs() const { return tabs_; }
     const PosFrame &frame() const { return frame_; }
     PosBilling &billing() { return *billing_; }
+    PosBackOffice &back_office() { return *back_office_; }
 
     Cart cart;
     QTimer sync_timer;
@@ -90,6 +101,7 @@ private:
     QTabWidget *tabs_ = nullptr;
     QStackedWidget *stack_ = nullptr;
     std::unique_ptr<PosBilling> billing_;
+    std::unique_ptr<PosBackOffice> back_office_;
 };
 
 } // namespace brewnest
