@@ -176,6 +176,15 @@ TEST_F(ApiClientTest, HealthIsTrueOnlyFor200)
     EXPECT_FALSE(ApiClient(refusing.base_url()).health());
 }
 
+TEST_F(ApiClientTest, HealthGivesUpOnASilentService)
+{
+    // A hung service must not hold the start-up: health gives up after its own short limit.
+    ScriptedAnswer hung = ScriptedAnswer::json(200, "{}");
+    hung.delay = std::chrono::seconds(20);
+    server.answer("GET", "/health", hung);
+    EXPECT_FALSE(client.health());
+}
+
 TEST_F(ApiClientTest, CashierLoginMessages)
 {
     struct Case {
