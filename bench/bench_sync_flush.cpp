@@ -1,8 +1,8 @@
 // Queue flush of 1,000 bills to a loopback service, beside the floor: a bare libcurl loop posting
 // the same bodies to the same server, one fresh connection each, as the client does.
 
-#include "db/cart.h"
 #include "core/json_text.h"
+#include "db/cart.h"
 #include "db/local_db.h"
 #include "services/api_client.h"
 #include "services/sync.h"

@@ -33,7 +33,7 @@ public:
 private:
     int argc_ = 1;
     char name_[14] = "tillowave-cli";
-    char *argv_[2] = {name_, nullptr};
+    char *argv_[2] = { name_, nullptr };
     std::optional<QCoreApplication> app_;
 };
 
@@ -61,11 +61,11 @@ std::string service_role(const Json &login)
         return "cashier";
     std::string text = found->is_string() ? found->get<std::string>() : found->dump();
     std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     const auto dot = text.rfind('.');
     if (dot != std::string::npos)
         text = text.substr(dot + 1);
-    for (const char *known : {"owner", "manager", "cashier", "superadmin"})
+    for (const char *known : { "owner", "manager", "cashier", "superadmin" })
         if (text == known)
             return text;
     return "cashier";
@@ -73,7 +73,7 @@ std::string service_role(const Json &login)
 
 int run_login(const std::vector<std::string> &argv, std::ostream &out)
 {
-    const Arguments args = parse_arguments(argv, {"--db", "--shop", "--user", "--api"}, 0);
+    const Arguments args = parse_arguments(argv, { "--db", "--shop", "--user", "--api" }, 0);
     const std::string db_path = required(args, "--db");
     const std::string shop_id = required(args, "--shop");
     const std::string username = required(args, "--user");
@@ -114,7 +114,7 @@ int run_login(const std::vector<std::string> &argv, std::ostream &out)
 
 int run_sync(const std::vector<std::string> &argv, std::ostream &out)
 {
-    const Arguments args = parse_arguments(argv, {"--db"}, 0);
+    const Arguments args = parse_arguments(argv, { "--db" }, 0);
     QtContext qt;
     LocalDB store(required(args, "--db"));
     const std::string shop_id = store.get_setting("shop_id", "");
@@ -132,10 +132,10 @@ int run_sync(const std::vector<std::string> &argv, std::ostream &out)
     return 0;
 }
 
-const CommandRegistration login{{"login", "--db PATH --shop ID --user NAME [--api URL]",
-                                 "sign in (password on standard input) and download the menu", run_login}};
-const CommandRegistration sync{{"sync", "--db PATH", "upload the queued bills and voids with the stored session",
-                                run_sync}};
+const CommandRegistration login { { "login", "--db PATH --shop ID --user NAME [--api URL]",
+    "sign in (password on standard input) and download the menu", run_login } };
+const CommandRegistration sync { { "sync", "--db PATH",
+    "upload the queued bills and voids with the stored session", run_sync } };
 
 } // namespace
 } // namespace brewnest::cli

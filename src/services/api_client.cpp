@@ -15,23 +15,36 @@ using Json = ApiClient::Json;
 
 constexpr std::size_t ERROR_TEXT_CHARS = 300;
 
-std::string seg(const std::string &text) { return url_escape(text); }
+std::string seg(const std::string &text)
+{
+    return url_escape(text);
+}
 
-std::string shop_path(const std::string &shop_id) { return "/api/v1/shops/" + seg(shop_id); }
-std::string owner_shop_path(const std::string &shop_id) { return "/api/v1/owner/shops/" + seg(shop_id); }
+std::string shop_path(const std::string &shop_id)
+{
+    return "/api/v1/shops/" + seg(shop_id);
+}
+std::string owner_shop_path(const std::string &shop_id)
+{
+    return "/api/v1/owner/shops/" + seg(shop_id);
+}
 std::string item_path(const std::string &shop_id, const std::string &item_id)
 {
     return shop_path(shop_id) + "/menu/items/" + seg(item_id);
 }
 
-std::string status_text(long status) { return "HTTP " + std::to_string(status); }
+std::string status_text(long status)
+{
+    return "HTTP " + std::to_string(status);
+}
 
 // The common refusal: "HTTP {status}: " and the start of the answer.
 void raise_for_status(const HttpResponse &response)
 {
     if (response.status >= 400)
-        throw ApiError(status_text(response.status) + ": " + left_code_points(response.body, ERROR_TEXT_CHARS),
-                       response.status);
+        throw ApiError(
+            status_text(response.status) + ": " + left_code_points(response.body, ERROR_TEXT_CHARS),
+            response.status);
 }
 
 Json decode(const HttpResponse &response)
@@ -60,12 +73,16 @@ std::string detail_text(const Json &object)
     return found->is_string() ? found->get<std::string>() : to_json_text(*found);
 }
 
-bool is_blank(const std::string &text) { return trim(text).empty(); }
+bool is_blank(const std::string &text)
+{
+    return trim(text).empty();
+}
 
 } // namespace
 
 ApiClient::ApiClient(std::string base_url, std::optional<std::string> token)
-    : base_url_(std::move(base_url)), token_(std::move(token))
+    : base_url_(std::move(base_url))
+    , token_(std::move(token))
 {
     while (!base_url_.empty() && base_url_.back() == '/')
         base_url_.pop_back();
@@ -89,8 +106,8 @@ bool ApiClient::has_token() const
     return token_ && !token_->empty();
 }
 
-HttpRequest ApiClient::_request(const std::string &method, const std::string &path, long timeout_seconds,
-                                bool bearer) const
+HttpRequest ApiClient::_request(
+    const std::string &method, const std::string &path, long timeout_seconds, bool bearer) const
 {
     HttpRequest request;
     request.method = method;
@@ -106,7 +123,7 @@ HttpRequest ApiClient::_request(const std::string &method, const std::string &pa
 }
 
 Json ApiClient::_call(const std::string &method, const std::string &path, long timeout_seconds,
-                      const std::optional<Json> &body) const
+    const std::optional<Json> &body) const
 {
     HttpRequest request = _request(method, path, timeout_seconds, true);
     if (body)
@@ -127,8 +144,8 @@ bool ApiClient::health() const
 
 Json ApiClient::shops_by_phone(const std::string &phone) const
 {
-    HttpRequest request = _request("GET", "/api/v1/auth/shops-by-phone?phone=" + url_escape(phone),
-                                   LOOKUP_TIMEOUT, false);
+    HttpRequest request
+        = _request("GET", "/api/v1/auth/shops-by-phone?phone=" + url_escape(phone), LOOKUP_TIMEOUT, false);
     const HttpResponse response = perform_request(request);
     if (response.status >= 400)
         return Json::array();
@@ -140,11 +157,13 @@ Json ApiClient::fetch_summary(const std::string &shop_id, const std::string &per
     return _call("GET", owner_shop_path(shop_id) + "/summary?period=" + url_escape(period), REQUEST_TIMEOUT);
 }
 
-Json ApiClient::cashier_login(const std::string &shop_id, const std::string &username, const std::string &password)
+Json ApiClient::cashier_login(
+    const std::string &shop_id, const std::string &username, const std::string &password)
 {
     static const std::string FAILED = "Login failed. Please try again.";
     HttpRequest request = _request("POST", "/api/v1/auth/cashier/login", REQUEST_TIMEOUT, false);
-    request.body = to_json_text(Json{{"shop_id", shop_id}, {"username", username}, {"password", password}});
+    request.body
+        = to_json_text(Json { { "shop_id", shop_id }, { "username", username }, { "password", password } });
     HttpResponse response;
     try {
         response = perform_request(request);
@@ -175,18 +194,15 @@ Json ApiClient::cashier_login(const std::string &shop_id, const std::string &use
 
 Json ApiClient::create_branch(const std::string &shop_name) const
 {
-    return _call("POST", "/api/v1/owner/shops", SLOW_REQUEST_TIMEOUT, Json{{"shop_name", shop_name}});
+    return _call("POST", "/api/v1/owner/shops", SLOW_REQUEST_TIMEOUT, Json { { "shop_name", shop_name } });
 }
 
-Json ApiClient::owner_signup(const std::string &phone, const std::string &password, const std::string &shop_name,
-                             const std::string &timezone) const
+Json ApiClient::owner_signup(const std::string &phone, const std::string &password,
+    const std::string &shop_name, const std::string &timezone) const
 {
     HttpRequest request = _request("POST", "/api/v1/auth/owner/signup", SLOW_REQUEST_TIMEOUT, false);
-    request.body = to_json_text(Json{{"email", phone},
-                                     {"password", password},
-                                     {"shop_name", shop_name},
-                                     {"name", shop_name},
-                                     {"timezone", timezone}});
+    request.body = to_json_text(Json { { "email", phone }, { "password", password },
+        { "shop_name", shop_name }, { "name", shop_name }, { "timezone", timezone } });
     const HttpResponse response = perform_request(request);
     if (response.status >= 400) {
         std::string message = response.body;
@@ -205,16 +221,16 @@ Json ApiClient::list_cashiers(const std::string &shop_id) const
     return _call("GET", owner_shop_path(shop_id) + "/cashiers", REQUEST_TIMEOUT);
 }
 
-Json ApiClient::create_cashier(const std::string &shop_id, const std::string &username, const std::string &password,
-                               const std::string &role) const
+Json ApiClient::create_cashier(const std::string &shop_id, const std::string &username,
+    const std::string &password, const std::string &role) const
 {
     return _call("POST", owner_shop_path(shop_id) + "/cashiers", REQUEST_TIMEOUT,
-                 Json{{"username", username}, {"password", password}, {"role", role.empty() ? "cashier" : role}});
+        Json { { "username", username }, { "password", password },
+            { "role", role.empty() ? "cashier" : role } });
 }
 
 Json ApiClient::update_cashier(const std::string &shop_id, const std::string &user_id,
-                               const std::optional<std::string> &role,
-                               const std::optional<std::string> &password) const
+    const std::optional<std::string> &role, const std::optional<std::string> &password) const
 {
     Json body = Json::object();
     if (role)
@@ -226,16 +242,18 @@ Json ApiClient::update_cashier(const std::string &shop_id, const std::string &us
 
 void ApiClient::delete_cashier(const std::string &shop_id, const std::string &user_id) const
 {
-    const HttpResponse response =
-        perform_request(_request("DELETE", owner_shop_path(shop_id) + "/cashiers/" + seg(user_id), REQUEST_TIMEOUT, true));
+    const HttpResponse response = perform_request(
+        _request("DELETE", owner_shop_path(shop_id) + "/cashiers/" + seg(user_id), REQUEST_TIMEOUT, true));
     raise_for_status(response);
 }
 
 Json ApiClient::fetch_menu(const std::string &shop_id) const
 {
-    const HttpResponse response = perform_request(_request("GET", shop_path(shop_id) + "/menu", REQUEST_TIMEOUT, true));
+    const HttpResponse response
+        = perform_request(_request("GET", shop_path(shop_id) + "/menu", REQUEST_TIMEOUT, true));
     if (response.status < 200 || response.status > 299)
-        throw ApiError(status_text(response.status) + " error for the menu of shop " + shop_id, response.status);
+        throw ApiError(
+            status_text(response.status) + " error for the menu of shop " + shop_id, response.status);
     return decode(response);
 }
 
@@ -244,7 +262,8 @@ Json ApiClient::create_menu_item(const std::string &shop_id, const Json &payload
     return _call("POST", shop_path(shop_id) + "/menu/items", REQUEST_TIMEOUT, payload);
 }
 
-Json ApiClient::update_menu_item(const std::string &shop_id, const std::string &item_id, const Json &payload) const
+Json ApiClient::update_menu_item(
+    const std::string &shop_id, const std::string &item_id, const Json &payload) const
 {
     return _call("PATCH", item_path(shop_id, item_id), REQUEST_TIMEOUT, payload);
 }
@@ -254,16 +273,16 @@ Json ApiClient::delete_menu_item(const std::string &shop_id, const std::string &
     return _call("DELETE", item_path(shop_id, item_id), REQUEST_TIMEOUT);
 }
 
-void ApiClient::upload_item_image(const std::string &shop_id, const std::string &item_id,
-                                  const std::string &image_path) const
+void ApiClient::upload_item_image(
+    const std::string &shop_id, const std::string &item_id, const std::string &image_path) const
 {
     HttpRequest request = _request("PUT", item_path(shop_id, item_id) + "/image", PHOTO_TIMEOUT, true);
-    request.file = FilePart{"file", item_id + ".jpg", "image/jpeg", image_path};
+    request.file = FilePart { "file", item_id + ".jpg", "image/jpeg", image_path };
     raise_for_status(perform_request(request));
 }
 
-void ApiClient::download_item_image(const std::string &shop_id, const std::string &item_id,
-                                    const std::string &dest) const
+void ApiClient::download_item_image(
+    const std::string &shop_id, const std::string &item_id, const std::string &dest) const
 {
     HttpRequest request = _request("GET", item_path(shop_id, item_id) + "/image", PHOTO_TIMEOUT, true);
     request.max_answer_bytes = MAX_PHOTO_ANSWER;
@@ -277,21 +296,22 @@ void ApiClient::download_item_image(const std::string &shop_id, const std::strin
     QSaveFile file(target);
     if (!file.open(QIODevice::WriteOnly)
         || file.write(response.body.data(), static_cast<qint64>(response.body.size()))
-               != static_cast<qint64>(response.body.size())
+            != static_cast<qint64>(response.body.size())
         || !file.commit())
         throw ApiError("Cannot write " + dest + ": " + file.errorString().toStdString());
 }
 
 void ApiClient::delete_item_image(const std::string &shop_id, const std::string &item_id) const
 {
-    raise_for_status(perform_request(_request("DELETE", item_path(shop_id, item_id) + "/image", REQUEST_TIMEOUT, true)));
+    raise_for_status(
+        perform_request(_request("DELETE", item_path(shop_id, item_id) + "/image", REQUEST_TIMEOUT, true)));
 }
 
-Json ApiClient::_receipt_settings(const std::string &method, const std::string &shop_id,
-                                  const std::optional<Json> &body) const
+Json ApiClient::_receipt_settings(
+    const std::string &method, const std::string &shop_id, const std::optional<Json> &body) const
 {
-    const std::string candidates[] = {owner_shop_path(shop_id) + "/receipt-settings",
-                                      shop_path(shop_id) + "/receipt-settings"};
+    const std::string candidates[]
+        = { owner_shop_path(shop_id) + "/receipt-settings", shop_path(shop_id) + "/receipt-settings" };
     std::string message;
     long status = 0;
     for (const std::string &path : candidates) {

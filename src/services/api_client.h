@@ -42,23 +42,25 @@ public:
     Json cashier_login(const std::string &shop_id, const std::string &username, const std::string &password);
     Json create_branch(const std::string &shop_name) const;
     Json owner_signup(const std::string &phone, const std::string &password, const std::string &shop_name,
-                      const std::string &timezone = "Asia/Kolkata") const;
+        const std::string &timezone = "Asia/Kolkata") const;
 
     Json list_cashiers(const std::string &shop_id) const;
     Json create_cashier(const std::string &shop_id, const std::string &username, const std::string &password,
-                        const std::string &role = "cashier") const;
+        const std::string &role = "cashier") const;
     Json update_cashier(const std::string &shop_id, const std::string &user_id,
-                        const std::optional<std::string> &role = std::nullopt,
-                        const std::optional<std::string> &password = std::nullopt) const;
+        const std::optional<std::string> &role = std::nullopt,
+        const std::optional<std::string> &password = std::nullopt) const;
     void delete_cashier(const std::string &shop_id, const std::string &user_id) const;
 
     Json fetch_menu(const std::string &shop_id) const;
     Json create_menu_item(const std::string &shop_id, const Json &payload) const;
     Json update_menu_item(const std::string &shop_id, const std::string &item_id, const Json &payload) const;
     Json delete_menu_item(const std::string &shop_id, const std::string &item_id) const;
-    void upload_item_image(const std::string &shop_id, const std::string &item_id, const std::string &image_path) const;
+    void upload_item_image(
+        const std::string &shop_id, const std::string &item_id, const std::string &image_path) const;
     // Writes the photo to `dest` whole (folders created, an existing file replaced); nothing on error.
-    void download_item_image(const std::string &shop_id, const std::string &item_id, const std::string &dest) const;
+    void download_item_image(
+        const std::string &shop_id, const std::string &item_id, const std::string &dest) const;
     void delete_item_image(const std::string &shop_id, const std::string &item_id) const;
 
     // The owner path first, the shop path when the owner path is not there (404/405).
@@ -70,12 +72,12 @@ public:
     Json void_bill(const std::string &shop_id, const std::string &local_id, const Json &payload) const;
 
 private:
-    HttpRequest _request(const std::string &method, const std::string &path, long timeout_seconds,
-                         bool bearer) const;
+    HttpRequest _request(
+        const std::string &method, const std::string &path, long timeout_seconds, bool bearer) const;
     Json _call(const std::string &method, const std::string &path, long timeout_seconds,
-               const std::optional<Json> &body = std::nullopt) const;
-    Json _receipt_settings(const std::string &method, const std::string &shop_id,
-                           const std::optional<Json> &body) const;
+        const std::optional<Json> &body = std::nullopt) const;
+    Json _receipt_settings(
+        const std::string &method, const std::string &shop_id, const std::optional<Json> &body) const;
 
     std::string base_url_;
     mutable std::mutex token_mutex_; // the GUI thread may log in while the sync worker posts

@@ -10,7 +10,8 @@ class ApiError : public std::runtime_error {
 public:
     // `status` is the HTTP status of the answer, 0 when no answer arrived or none applies.
     explicit ApiError(const std::string &message, long status = 0)
-        : std::runtime_error(message), status_(status)
+        : std::runtime_error(message)
+        , status_(status)
     {
     }
     long status() const { return status_; }

@@ -60,12 +60,10 @@ size_t read_file_part(char *buffer, size_t size, size_t count, void *user)
 int seek_file_part(void *user, curl_off_t offset, int origin)
 {
     auto *file = static_cast<std::FILE *>(user);
-    return std::fseek(file, static_cast<long>(offset), origin) == 0 ? CURL_SEEKFUNC_OK
-                                                                    : CURL_SEEKFUNC_FAIL;
+    return std::fseek(file, static_cast<long>(offset), origin) == 0 ? CURL_SEEKFUNC_OK : CURL_SEEKFUNC_FAIL;
 }
 
-template <typename Value>
-void set_option(CURL *handle, CURLoption option, Value value)
+template <typename Value> void set_option(CURL *handle, CURLoption option, Value value)
 {
     const CURLcode code = curl_easy_setopt(handle, option, value);
     if (code != CURLE_OK)
@@ -78,7 +76,8 @@ std::string url_escape(const std::string &text)
 {
     global_init_once();
 #if CURL_AT_LEAST_VERSION(7, 82, 0)
-    // The handle argument is unused since 7.82; making one per path segment costs more than the request setup.
+    // The handle argument is unused since 7.82; making one per path segment costs more than the request
+    // setup.
     char *escaped = curl_easy_escape(nullptr, text.data(), static_cast<int>(text.size()));
 #else
     std::unique_ptr<CURL, EasyDeleter> handle(curl_easy_init());
@@ -169,14 +168,17 @@ HttpResponse perform_request(const HttpRequest &request)
 
     const CURLcode code = curl_easy_perform(handle);
     if (sink.over_limit || code == CURLE_FILESIZE_EXCEEDED)
-        throw ApiError("The server's answer is larger than " + std::to_string(request.max_answer_bytes) + " bytes");
+        throw ApiError(
+            "The server's answer is larger than " + std::to_string(request.max_answer_bytes) + " bytes");
     if (code != CURLE_OK)
-        throw ApiError(error_text[0] != '\0' ? std::string(error_text) : std::string(curl_easy_strerror(code)));
+        throw ApiError(
+            error_text[0] != '\0' ? std::string(error_text) : std::string(curl_easy_strerror(code)));
 
     HttpResponse response;
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &response.status);
     char *content_type = nullptr;
-    if (curl_easy_getinfo(handle, CURLINFO_CONTENT_TYPE, &content_type) == CURLE_OK && content_type != nullptr)
+    if (curl_easy_getinfo(handle, CURLINFO_CONTENT_TYPE, &content_type) == CURLE_OK
+        && content_type != nullptr)
         response.content_type = content_type;
     response.body = std::move(sink.body);
     return response;

@@ -21,9 +21,9 @@ struct HttpRequest {
     std::string method = "GET";
     std::string url;
     std::vector<std::string> headers; // "Name: value"
-    std::optional<std::string> body;  // sent with `content_type`
+    std::optional<std::string> body; // sent with `content_type`
     std::string content_type = "application/json";
-    std::optional<FilePart> file;     // multipart form instead of `body`
+    std::optional<FilePart> file; // multipart form instead of `body`
     // Limit for connecting, and for any stretch in which no byte moves; not for the whole request.
     long timeout_seconds = 10;
     std::size_t max_answer_bytes = 8u << 20;

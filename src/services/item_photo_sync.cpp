@@ -9,9 +9,8 @@
 
 namespace brewnest {
 
-std::optional<std::string> apply_item_image(const ApiClient *client, const std::string &shop_id, LocalDB &store,
-                                            const std::string &item_id, const std::optional<std::string> &new_source,
-                                            bool cleared)
+std::optional<std::string> apply_item_image(const ApiClient *client, const std::string &shop_id,
+    LocalDB &store, const std::string &item_id, const std::optional<std::string> &new_source, bool cleared)
 {
     const std::string dest = store.item_image_path(item_id);
     const bool online = client != nullptr && client->has_token();

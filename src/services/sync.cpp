@@ -22,7 +22,6 @@ Json decode_payload(const std::string &local_id, const std::string &text)
     }
 }
 
-
 const Json &list_member(const Json &object, const char *name)
 {
     static const Json EMPTY = Json::array();
@@ -73,8 +72,8 @@ std::string flush_status_text(const FlushResult &result, int left)
     const std::string ok = std::to_string(result.succeeded);
     if (result.failed > 0) {
         const std::string detail = result.last_error ? " \u2014 " + *result.last_error : std::string();
-        return "Synced " + ok + ", failed " + std::to_string(result.failed) + detail + ". " + std::to_string(left)
-               + " pending";
+        return "Synced " + ok + ", failed " + std::to_string(result.failed) + detail + ". "
+            + std::to_string(left) + " pending";
     }
     if (left > 0)
         return "Synced " + ok + ". " + std::to_string(left) + " still pending";
@@ -107,11 +106,12 @@ void sync_menu_images(const ApiClient &client, LocalDB &store, const std::string
 }
 
 Json download_menu(const ApiClient &client, LocalDB &store, const std::string &shop_id,
-                   const std::string &fallback_shop_name)
+    const std::string &fallback_shop_name)
 {
     Json menu = client.fetch_menu(shop_id);
     const auto name = menu.is_object() ? menu.find("shop_name") : menu.end();
-    const bool named = name != menu.end() && name->is_string() && !name->get_ref<const std::string &>().empty();
+    const bool named
+        = name != menu.end() && name->is_string() && !name->get_ref<const std::string &>().empty();
     store.set_setting("shop_name", named ? name->get<std::string>() : fallback_shop_name);
     const auto receipt = menu.is_object() ? menu.find("receipt") : menu.end();
     apply_receipt_settings(store, receipt != menu.end() ? std::optional<Json>(*receipt) : std::nullopt);

@@ -31,20 +31,19 @@ std::string flush_status_text(const FlushResult &result, int left);
 
 // After a menu download: points every item at its photo on this PC, downloading the photos the
 // service holds and this PC lacks. Download failures are silent.
-void sync_menu_images(const ApiClient &client, LocalDB &store, const std::string &shop_id,
-                      const nlohmann::ordered_json &menu);
+void sync_menu_images(
+    const ApiClient &client, LocalDB &store, const std::string &shop_id, const nlohmann::ordered_json &menu);
 
 // Fetches the shop's menu and applies it locally in order: shop name (`fallback_shop_name` when
 // the menu has none), receipt settings, the menu itself, photos. Returns the menu.
 nlohmann::ordered_json download_menu(const ApiClient &client, LocalDB &store, const std::string &shop_id,
-                                     const std::string &fallback_shop_name);
+    const std::string &fallback_shop_name);
 
 // Stores, replaces (`new_source`, any picture QImage reads) or removes (`cleared`, which wins) one
 // item's photo, mirroring the change to the service when `client` holds a token. Returns the
 // item's photo path, or none. A picture that cannot be prepared raises "Could not read image file".
-std::optional<std::string> apply_item_image(const ApiClient *client, const std::string &shop_id, LocalDB &store,
-                                            const std::string &item_id,
-                                            const std::optional<std::string> &new_source = std::nullopt,
-                                            bool cleared = false);
+std::optional<std::string> apply_item_image(const ApiClient *client, const std::string &shop_id,
+    LocalDB &store, const std::string &item_id, const std::optional<std::string> &new_source = std::nullopt,
+    bool cleared = false);
 
 } // namespace brewnest

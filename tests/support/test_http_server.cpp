@@ -17,7 +17,7 @@ namespace {
 std::string lower(std::string text)
 {
     std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return text;
 }
 
@@ -36,7 +36,7 @@ RecordedRequest record(const httplib::Request &request)
         out.params.emplace(name, value);
     out.body = request.body;
     for (const auto &[name, part] : request.files)
-        out.parts.push_back({part.name, part.filename, part.content_type, part.content});
+        out.parts.push_back({ part.name, part.filename, part.content_type, part.content });
     return out;
 }
 
@@ -48,7 +48,8 @@ std::string RecordedRequest::header(const std::string &lower_name) const
     return found == headers.end() ? std::string() : found->second;
 }
 
-TestHttpServer::TestHttpServer() : server_(std::make_unique<httplib::Server>())
+TestHttpServer::TestHttpServer()
+    : server_(std::make_unique<httplib::Server>())
 {
     auto dispatch = [this](const httplib::Request &request, httplib::Response &response) {
         RecordedRequest recorded = record(request);
@@ -56,11 +57,12 @@ TestHttpServer::TestHttpServer() : server_(std::make_unique<httplib::Server>())
         {
             std::lock_guard<std::mutex> lock(mutex_);
             requests_.push_back(recorded);
-            const auto found = handlers_.find({recorded.method, recorded.path});
+            const auto found = handlers_.find({ recorded.method, recorded.path });
             if (found != handlers_.end())
                 handler = found->second;
         }
-        ScriptedAnswer answer = handler ? handler(recorded) : ScriptedAnswer::json(404, R"({"detail": "Not Found"})");
+        ScriptedAnswer answer
+            = handler ? handler(recorded) : ScriptedAnswer::json(404, R"({"detail": "Not Found"})");
         _wait(answer.delay);
         response.status = answer.status;
         for (const auto &[name, value] : answer.headers)
@@ -70,9 +72,9 @@ TestHttpServer::TestHttpServer() : server_(std::make_unique<httplib::Server>())
             return;
         }
         auto body = std::make_shared<std::string>(std::move(answer.body));
-        response.set_chunked_content_provider(
-            answer.content_type,
-            [this, body, step = answer.trickle_bytes, gap = answer.trickle_gap](size_t offset, httplib::DataSink &sink) {
+        response.set_chunked_content_provider(answer.content_type,
+            [this, body, step = answer.trickle_bytes, gap = answer.trickle_gap](
+                size_t offset, httplib::DataSink &sink) {
                 if (offset >= body->size()) {
                     sink.done();
                     return true;
@@ -117,7 +119,10 @@ void TestHttpServer::_wait(std::chrono::milliseconds span)
     stopping_cv_.wait_for(lock, span, [this] { return stopping_; });
 }
 
-std::string TestHttpServer::base_url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+std::string TestHttpServer::base_url() const
+{
+    return "http://127.0.0.1:" + std::to_string(port_);
+}
 
 void TestHttpServer::answer(const std::string &method, const std::string &path, ScriptedAnswer answer)
 {
@@ -127,7 +132,7 @@ void TestHttpServer::answer(const std::string &method, const std::string &path, 
 void TestHttpServer::handle(const std::string &method, const std::string &path, Handler handler)
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    handlers_[{method, path}] = std::move(handler);
+    handlers_[{ method, path }] = std::move(handler);
 }
 
 std::vector<RecordedRequest> TestHttpServer::requests() const
@@ -156,7 +161,7 @@ RefusingPort::RefusingPort()
     socket_ = ::socket(AF_INET, SOCK_STREAM, 0);
     if (socket_ < 0)
         throw std::runtime_error("refusing port: no socket");
-    sockaddr_in address{};
+    sockaddr_in address {};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = 0;
@@ -169,8 +174,14 @@ RefusingPort::RefusingPort()
     port_ = ntohs(address.sin_port);
 }
 
-RefusingPort::~RefusingPort() { ::close(socket_); }
+RefusingPort::~RefusingPort()
+{
+    ::close(socket_);
+}
 
-std::string RefusingPort::base_url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+std::string RefusingPort::base_url() const
+{
+    return "http://127.0.0.1:" + std::to_string(port_);
+}
 
 } // namespace brewnest::testing

@@ -28,11 +28,11 @@ struct RecordedPart {
 
 struct RecordedRequest {
     std::string method;
-    std::string path;   // decoded, without the query
+    std::string path; // decoded, without the query
     std::string target; // as sent: encoded path and query
     std::string query; // raw text after "?", empty when none
     std::multimap<std::string, std::string> headers; // names in lower case
-    std::map<std::string, std::string> params;       // decoded query values
+    std::map<std::string, std::string> params; // decoded query values
     std::string body;
     std::vector<RecordedPart> parts; // multipart form parts
 
@@ -45,10 +45,10 @@ struct ScriptedAnswer {
     std::string body;
     std::string content_type = "application/json";
     std::vector<std::pair<std::string, std::string>> headers;
-    std::chrono::milliseconds delay{0}; // before anything is sent
+    std::chrono::milliseconds delay { 0 }; // before anything is sent
     // When set, the body is sent in chunks of this many bytes with `trickle_gap` between them.
     std::size_t trickle_bytes = 0;
-    std::chrono::milliseconds trickle_gap{0};
+    std::chrono::milliseconds trickle_gap { 0 };
 
     static ScriptedAnswer json(int status, std::string body)
     {

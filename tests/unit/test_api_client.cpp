@@ -3,8 +3,8 @@
 
 #include "services/api_client.h"
 
-#include "temp_dir.h"
 #include "golden.h"
+#include "temp_dir.h"
 #include "test_http_server.h"
 
 #include <gtest/gtest.h>
@@ -39,77 +39,94 @@ protected:
     {
         const auto all = server.requests();
         EXPECT_EQ(all.size(), 1u);
-        return all.empty() ? RecordedRequest{} : all.front();
+        return all.empty() ? RecordedRequest {} : all.front();
     }
 
     TestHttpServer server;
-    ApiClient client{server.base_url(), std::string("tok-1")};
+    ApiClient client { server.base_url(), std::string("tok-1") };
 };
 
 struct RequestCase {
     const char *name;
     std::function<void(ApiClient &)> call;
     const char *method;
-    const char *target;  // path and query as sent
-    const char *body;    // exact JSON text, nullptr when none is sent
+    const char *target; // path and query as sent
+    const char *body; // exact JSON text, nullptr when none is sent
     bool bearer;
 };
 
 TEST_F(ApiClientTest, EveryRequestSendsItsMethodPathBodyAndAuth)
 {
-    const Json payload = {{"local_id", "b-1"}, {"total", "44.00"}};
+    const Json payload = { { "local_id", "b-1" }, { "total", "44.00" } };
     const RequestCase cases[] = {
-        {"shops_by_phone", [](ApiClient &c) { c.shops_by_phone("+91 98450"); }, "GET",
-         "/api/v1/auth/shops-by-phone?phone=%2B91%2098450", nullptr, false},
-        {"fetch_summary", [](ApiClient &c) { c.fetch_summary("s1", "week"); }, "GET",
-         "/api/v1/owner/shops/s1/summary?period=week", nullptr, true},
-        {"fetch_summary default", [](ApiClient &c) { c.fetch_summary("s1"); }, "GET",
-         "/api/v1/owner/shops/s1/summary?period=today", nullptr, true},
-        {"create_branch", [](ApiClient &c) { c.create_branch("Kadak Corner"); }, "POST", "/api/v1/owner/shops",
-         R"({"shop_name": "Kadak Corner"})", true},
-        {"owner_signup", [](ApiClient &c) { c.owner_signup("9845012345", "pw", "Chai Point"); }, "POST",
-         "/api/v1/auth/owner/signup",
-         R"({"email": "9845012345", "password": "pw", "shop_name": "Chai Point", "name": "Chai Point", "timezone": "Asia/Kolkata"})",
-         false},
-        {"list_cashiers", [](ApiClient &c) { c.list_cashiers("s1"); }, "GET", "/api/v1/owner/shops/s1/cashiers",
-         nullptr, true},
-        {"create_cashier", [](ApiClient &c) { c.create_cashier("s1", "ravi", "pw", ""); }, "POST",
-         "/api/v1/owner/shops/s1/cashiers", R"({"username": "ravi", "password": "pw", "role": "cashier"})", true},
-        {"create_cashier manager", [](ApiClient &c) { c.create_cashier("s1", "asha", "pw", "manager"); }, "POST",
-         "/api/v1/owner/shops/s1/cashiers", R"({"username": "asha", "password": "pw", "role": "manager"})", true},
-        {"update_cashier password only", [](ApiClient &c) { c.update_cashier("s1", "u7", std::nullopt, "new"); },
-         "PATCH", "/api/v1/owner/shops/s1/cashiers/u7", R"({"password": "new"})", true},
-        {"update_cashier role and password", [](ApiClient &c) { c.update_cashier("s1", "u7", "owner", "new"); },
-         "PATCH", "/api/v1/owner/shops/s1/cashiers/u7", R"({"role": "owner", "password": "new"})", true},
-        {"update_cashier nothing", [](ApiClient &c) { c.update_cashier("s1", "u7"); }, "PATCH",
-         "/api/v1/owner/shops/s1/cashiers/u7", "{}", true},
-        {"delete_cashier", [](ApiClient &c) { c.delete_cashier("s1", "u7"); }, "DELETE",
-         "/api/v1/owner/shops/s1/cashiers/u7", nullptr, true},
-        {"fetch_menu", [](ApiClient &c) { c.fetch_menu("s1"); }, "GET", "/api/v1/shops/s1/menu", nullptr, true},
-        {"create_menu_item", [&](ApiClient &c) { c.create_menu_item("s1", {{"id", "i1"}, {"name", "Chai"}}); },
-         "POST", "/api/v1/shops/s1/menu/items", R"({"id": "i1", "name": "Chai"})", true},
-        {"update_menu_item", [&](ApiClient &c) { c.update_menu_item("s1", "i1", {{"price", "12.50"}}); }, "PATCH",
-         "/api/v1/shops/s1/menu/items/i1", R"({"price": "12.50"})", true},
-        {"delete_menu_item", [](ApiClient &c) { c.delete_menu_item("s1", "i1"); }, "DELETE",
-         "/api/v1/shops/s1/menu/items/i1", nullptr, true},
-        {"delete_item_image", [](ApiClient &c) { c.delete_item_image("s1", "i1"); }, "DELETE",
-         "/api/v1/shops/s1/menu/items/i1/image", nullptr, true},
-        {"get_receipt_settings", [](ApiClient &c) { c.get_receipt_settings("s1"); }, "GET",
-         "/api/v1/owner/shops/s1/receipt-settings", nullptr, true},
-        {"update_receipt_settings none", [](ApiClient &c) { c.update_receipt_settings("s1", std::nullopt); }, "PUT",
-         "/api/v1/owner/shops/s1/receipt-settings", "{}", true},
-        {"update_receipt_settings", [](ApiClient &c) { c.update_receipt_settings("s1", Json{{"gstin", "29AB"}}); },
-         "PUT", "/api/v1/owner/shops/s1/receipt-settings", R"({"gstin": "29AB"})", true},
-        {"sync_counter_close", [&](ApiClient &c) { c.sync_counter_close("s1", payload); }, "POST",
-         "/api/v1/shops/s1/counter-close/sync", R"({"local_id": "b-1", "total": "44.00"})", true},
-        {"sync_bill", [&](ApiClient &c) { c.sync_bill("s1", payload); }, "POST", "/api/v1/shops/s1/bills/sync",
-         R"({"local_id": "b-1", "total": "44.00"})", true},
-        {"void_bill", [&](ApiClient &c) { c.void_bill("s1", "b-1", {{"reason", "wrong item"}}); }, "POST",
-         "/api/v1/shops/s1/bills/b-1/void", R"({"reason": "wrong item"})", true},
-        {"path segments are escaped", [](ApiClient &c) { c.fetch_menu("a/b c"); }, "GET",
-         "/api/v1/shops/a%2Fb%20c/menu", nullptr, true},
-        {"non-ASCII body", [](ApiClient &c) { c.create_branch("चाय"); }, "POST", "/api/v1/owner/shops",
-         R"({"shop_name": "\u091a\u093e\u092f"})", true},
+        { "shops_by_phone", [](ApiClient &c) { c.shops_by_phone("+91 98450"); }, "GET",
+            "/api/v1/auth/shops-by-phone?phone=%2B91%2098450", nullptr, false },
+        { "fetch_summary", [](ApiClient &c) { c.fetch_summary("s1", "week"); }, "GET",
+            "/api/v1/owner/shops/s1/summary?period=week", nullptr, true },
+        { "fetch_summary default", [](ApiClient &c) { c.fetch_summary("s1"); }, "GET",
+            "/api/v1/owner/shops/s1/summary?period=today", nullptr, true },
+        { "create_branch", [](ApiClient &c) { c.create_branch("Kadak Corner"); }, "POST",
+            "/api/v1/owner/shops", R"({"shop_name": "Kadak Corner"})", true },
+        { "owner_signup", [](ApiClient &c) { c.owner_signup("9845012345", "pw", "Chai Point"); }, "POST",
+            "/api/v1/auth/owner/signup",
+            R"({"email": "9845012345", "password": "pw", "shop_name": "Chai Point", "name": "Chai Point", "timezone": "Asia/Kolkata"})",
+            false },
+        { "list_cashiers", [](ApiClient &c) { c.list_cashiers("s1"); }, "GET",
+            "/api/v1/owner/shops/s1/cashiers", nullptr, true },
+        { "create_cashier", [](ApiClient &c) { c.create_cashier("s1", "ravi", "pw", ""); }, "POST",
+            "/api/v1/owner/shops/s1/cashiers", R"({"username": "ravi", "password": "pw", "role": "cashier"})",
+            true },
+        { "create_cashier manager", [](ApiClient &c) { c.create_cashier("s1", "asha", "pw", "manager"); },
+            "POST", "/api/v1/owner/shops/s1/cashiers",
+            R"({"username": "asha", "password": "pw", "role": "manager"})", true },
+        { "update_cashier password only",
+            [](ApiClient &c) { c.update_cashier("s1", "u7", std::nullopt, "new"); }, "PATCH",
+            "/api/v1/owner/shops/s1/cashiers/u7", R"({"password": "new"})", true },
+        { "update_cashier role and password",
+            [](ApiClient &c) { c.update_cashier("s1", "u7", "owner", "new"); }, "PATCH",
+            "/api/v1/owner/shops/s1/cashiers/u7", R"({"role": "owner", "password": "new"})", true },
+        { "update_cashier nothing", [](ApiClient &c) { c.update_cashier("s1", "u7"); }, "PATCH",
+            "/api/v1/owner/shops/s1/cashiers/u7", "{}", true },
+        { "delete_cashier", [](ApiClient &c) { c.delete_cashier("s1", "u7"); }, "DELETE",
+            "/api/v1/owner/shops/s1/cashiers/u7", nullptr, true },
+        { "fetch_menu", [](ApiClient &c) { c.fetch_menu("s1"); }, "GET", "/api/v1/shops/s1/menu", nullptr,
+            true },
+        { "create_menu_item",
+            [&](ApiClient &c) {
+                c.create_menu_item("s1", { { "id", "i1" }, { "name", "Chai" } });
+            },
+            "POST", "/api/v1/shops/s1/menu/items", R"({"id": "i1", "name": "Chai"})", true },
+        { "update_menu_item",
+            [&](ApiClient &c) {
+                c.update_menu_item("s1", "i1", { { "price", "12.50" } });
+            },
+            "PATCH", "/api/v1/shops/s1/menu/items/i1", R"({"price": "12.50"})", true },
+        { "delete_menu_item", [](ApiClient &c) { c.delete_menu_item("s1", "i1"); }, "DELETE",
+            "/api/v1/shops/s1/menu/items/i1", nullptr, true },
+        { "delete_item_image", [](ApiClient &c) { c.delete_item_image("s1", "i1"); }, "DELETE",
+            "/api/v1/shops/s1/menu/items/i1/image", nullptr, true },
+        { "get_receipt_settings", [](ApiClient &c) { c.get_receipt_settings("s1"); }, "GET",
+            "/api/v1/owner/shops/s1/receipt-settings", nullptr, true },
+        { "update_receipt_settings none", [](ApiClient &c) { c.update_receipt_settings("s1", std::nullopt); },
+            "PUT", "/api/v1/owner/shops/s1/receipt-settings", "{}", true },
+        { "update_receipt_settings",
+            [](ApiClient &c) {
+                c.update_receipt_settings("s1", Json { { "gstin", "29AB" } });
+            },
+            "PUT", "/api/v1/owner/shops/s1/receipt-settings", R"({"gstin": "29AB"})", true },
+        { "sync_counter_close", [&](ApiClient &c) { c.sync_counter_close("s1", payload); }, "POST",
+            "/api/v1/shops/s1/counter-close/sync", R"({"local_id": "b-1", "total": "44.00"})", true },
+        { "sync_bill", [&](ApiClient &c) { c.sync_bill("s1", payload); }, "POST",
+            "/api/v1/shops/s1/bills/sync", R"({"local_id": "b-1", "total": "44.00"})", true },
+        { "void_bill",
+            [&](ApiClient &c) {
+                c.void_bill("s1", "b-1", { { "reason", "wrong item" } });
+            },
+            "POST", "/api/v1/shops/s1/bills/b-1/void", R"({"reason": "wrong item"})", true },
+        { "path segments are escaped", [](ApiClient &c) { c.fetch_menu("a/b c"); }, "GET",
+            "/api/v1/shops/a%2Fb%20c/menu", nullptr, true },
+        { "non-ASCII body", [](ApiClient &c) { c.create_branch("चाय"); }, "POST", "/api/v1/owner/shops",
+            R"({"shop_name": "\u091a\u093e\u092f"})", true },
     };
     for (const RequestCase &row : cases) {
         SCOPED_TRACE(row.name);
@@ -139,7 +156,8 @@ TEST_F(ApiClientTest, EveryRequestSendsItsMethodPathBodyAndAuth)
 TEST_F(ApiClientTest, NoAuthorizationWithoutATokenNorOnLoginWithOne)
 {
     server.answer("GET", "/api/v1/shops/s1/menu", ScriptedAnswer::json(200, "{}"));
-    for (const std::optional<std::string> &token : {std::optional<std::string>(), std::optional<std::string>("")}) {
+    for (const std::optional<std::string> &token :
+        { std::optional<std::string>(), std::optional<std::string>("") }) {
         server.clear_requests();
         ApiClient anonymous(server.base_url(), token);
         anonymous.fetch_menu("s1");
@@ -148,7 +166,7 @@ TEST_F(ApiClientTest, NoAuthorizationWithoutATokenNorOnLoginWithOne)
 
     server.clear_requests();
     server.answer("POST", "/api/v1/auth/cashier/login",
-                  ScriptedAnswer::json(200, R"({"access_token": "tok-2", "role": "owner"})"));
+        ScriptedAnswer::json(200, R"({"access_token": "tok-2", "role": "owner"})"));
     const Json data = client.cashier_login("s1", "ravi", "pass word");
     const RecordedRequest sent = only_request();
     EXPECT_FALSE(sent.has_header("authorization"));
@@ -168,7 +186,7 @@ TEST_F(ApiClientTest, BaseUrlLosesItsTrailingSlashes)
 
 TEST_F(ApiClientTest, HealthIsTrueOnlyFor200)
 {
-    for (const int status : {200, 204, 301, 404, 500}) {
+    for (const int status : { 200, 204, 301, 404, 500 }) {
         server.answer("GET", "/health", ScriptedAnswer::json(status, ""));
         EXPECT_EQ(client.health(), status == 200) << status;
     }
@@ -193,15 +211,15 @@ TEST_F(ApiClientTest, CashierLoginMessages)
         std::string message;
     };
     const Case cases[] = {
-        {401, R"({"detail": "Bad credentials"})", "Wrong shop, username, or password."},
-        {403, R"({"detail": "  Shop disabled \n"})", "Shop disabled"},
-        {422, R"({"detail": [{"loc": ["body", "password"], "msg": "field required"}]})",
-         "Login failed. Please try again."},
-        {400, R"({"detail": "   "})", "Login failed. Please try again."},
-        {400, R"(["not", "an", "object"])", "Login failed. Please try again."},
-        {500, "<html>Internal error</html>", "Login failed. Please try again."},
-        {200, R"({"role": "owner"})", "Login failed. Please try again."},
-        {200, "not json", "Login failed. Please try again."},
+        { 401, R"({"detail": "Bad credentials"})", "Wrong shop, username, or password." },
+        { 403, R"({"detail": "  Shop disabled \n"})", "Shop disabled" },
+        { 422, R"({"detail": [{"loc": ["body", "password"], "msg": "field required"}]})",
+            "Login failed. Please try again." },
+        { 400, R"({"detail": "   "})", "Login failed. Please try again." },
+        { 400, R"(["not", "an", "object"])", "Login failed. Please try again." },
+        { 500, "<html>Internal error</html>", "Login failed. Please try again." },
+        { 200, R"({"role": "owner"})", "Login failed. Please try again." },
+        { 200, "not json", "Login failed. Please try again." },
     };
     for (const Case &row : cases) {
         SCOPED_TRACE(row.body);
@@ -212,15 +230,15 @@ TEST_F(ApiClientTest, CashierLoginMessages)
     RefusingPort refusing;
     ApiClient offline(refusing.base_url());
     EXPECT_EQ(message_of([&] { offline.cashier_login("s1", "ravi", "pw"); }),
-              "Cannot reach the server. Check the internet connection.");
+        "Cannot reach the server. Check the internet connection.");
 }
 
 TEST_F(ApiClientTest, ShopsByPhone)
 {
     server.answer("GET", "/api/v1/auth/shops-by-phone",
-                  ScriptedAnswer::json(200, R"([{"shop_id": "s1", "name": "Chai Point"}])"));
+        ScriptedAnswer::json(200, R"([{"shop_id": "s1", "name": "Chai Point"}])"));
     EXPECT_EQ(client.shops_by_phone("9845012345").at(0).at("shop_id"), "s1");
-    for (const int status : {400, 404, 500}) {
+    for (const int status : { 400, 404, 500 }) {
         server.answer("GET", "/api/v1/auth/shops-by-phone", ScriptedAnswer::text(status, "nope"));
         EXPECT_EQ(client.shops_by_phone("9845012345"), Json::array()) << status;
     }
@@ -239,10 +257,11 @@ TEST_F(ApiClientTest, CommonRuleQuotesTheFirst300Characters)
         std::string message;
     };
     const Case cases[] = {
-        {500, std::string(200, 'a') + std::string(300, 'b'), "HTTP 500: " + std::string(200, 'a') + std::string(100, 'b')},
-        {403, R"({"detail": "Not your shop"})", R"(HTTP 403: {"detail": "Not your shop"})"},
-        {404, "", "HTTP 404: "},
-        {422, rupees, "HTTP 422: " + rupees.substr(0, 900)},
+        { 500, std::string(200, 'a') + std::string(300, 'b'),
+            "HTTP 500: " + std::string(200, 'a') + std::string(100, 'b') },
+        { 403, R"({"detail": "Not your shop"})", R"(HTTP 403: {"detail": "Not your shop"})" },
+        { 404, "", "HTTP 404: " },
+        { 422, rupees, "HTTP 422: " + rupees.substr(0, 900) },
     };
     for (const Case &row : cases) {
         server.answer("POST", "/api/v1/shops/s1/bills/sync", ScriptedAnswer::text(row.status, row.body));
@@ -266,12 +285,13 @@ TEST_F(ApiClientTest, SuccessBodiesMustDecode)
 
 TEST_F(ApiClientTest, FetchMenuNeedsA2xxStatus)
 {
-    const Json menu = {{"shop_name", "Chai Point"}, {"categories", Json::array()}};
+    const Json menu = { { "shop_name", "Chai Point" }, { "categories", Json::array() } };
     server.answer("GET", "/api/v1/shops/s1/menu", ScriptedAnswer::json(200, menu.dump()));
     EXPECT_EQ(client.fetch_menu("s1"), menu);
-    for (const int status : {302, 404, 500}) {
+    for (const int status : { 302, 404, 500 }) {
         server.answer("GET", "/api/v1/shops/s1/menu", ScriptedAnswer::json(status, "{}"));
-        EXPECT_NE(message_of([&] { client.fetch_menu("s1"); }).find(std::to_string(status)), std::string::npos);
+        EXPECT_NE(
+            message_of([&] { client.fetch_menu("s1"); }).find(std::to_string(status)), std::string::npos);
     }
 }
 
@@ -283,11 +303,12 @@ TEST_F(ApiClientTest, OwnerSignupMessages)
         std::string message;
     };
     const Case cases[] = {
-        {400, ScriptedAnswer::json(400, R"({"detail": "Phone already registered"})"), "Phone already registered"},
-        {400, ScriptedAnswer::json(400, R"({"detail": ["bad phone"]})"), R"(["bad phone"])"},
-        {409, ScriptedAnswer::json(409, R"({"error": "x"})"), "HTTP 409"},
-        {500, ScriptedAnswer::text(500, "Internal Server Error"), "Internal Server Error"},
-        {502, ScriptedAnswer::text(502, ""), "HTTP 502"},
+        { 400, ScriptedAnswer::json(400, R"({"detail": "Phone already registered"})"),
+            "Phone already registered" },
+        { 400, ScriptedAnswer::json(400, R"({"detail": ["bad phone"]})"), R"(["bad phone"])" },
+        { 409, ScriptedAnswer::json(409, R"({"error": "x"})"), "HTTP 409" },
+        { 500, ScriptedAnswer::text(500, "Internal Server Error"), "Internal Server Error" },
+        { 502, ScriptedAnswer::text(502, ""), "HTTP 502" },
     };
     for (const Case &row : cases) {
         server.answer("POST", "/api/v1/auth/owner/signup", row.answer);
@@ -307,20 +328,24 @@ TEST_F(ApiClientTest, ReceiptSettingsFallBackFromTheOwnerPath)
         std::string outcome; // the answer's gstin, or the error message
     };
     const Case cases[] = {
-        {"owner path answers", ScriptedAnswer::json(200, R"({"gstin": "A"})"), ScriptedAnswer::json(500, ""), false, "A"},
-        {"404 goes on", ScriptedAnswer::json(404, "{}"), ScriptedAnswer::json(200, R"({"gstin": "B"})"), true, "B"},
-        {"405 goes on", ScriptedAnswer::text(405, ""), ScriptedAnswer::json(200, R"({"gstin": "C"})"), true, "C"},
-        {"403 stops", ScriptedAnswer::json(403, R"({"detail": "Owners only"})"), ScriptedAnswer::json(200, "{}"), false,
-         "Owners only"},
-        {"both 404, last message", ScriptedAnswer::json(404, R"({"detail": "first"})"), ScriptedAnswer::json(404, "{}"),
-         true, "HTTP 404"},
-        {"non-text detail", ScriptedAnswer::json(404, "{}"), ScriptedAnswer::json(422, R"({"detail": [1, 2]})"), true,
-         "[1, 2]"},
-        {"JSON that is no object", ScriptedAnswer::json(500, "[1]"), ScriptedAnswer::json(200, "{}"), false, "HTTP 500"},
-        {"body that does not decode", ScriptedAnswer::text(500, std::string(400, 'z')), ScriptedAnswer::json(200, "{}"),
-         false, std::string(300, 'z')},
+        { "owner path answers", ScriptedAnswer::json(200, R"({"gstin": "A"})"), ScriptedAnswer::json(500, ""),
+            false, "A" },
+        { "404 goes on", ScriptedAnswer::json(404, "{}"), ScriptedAnswer::json(200, R"({"gstin": "B"})"),
+            true, "B" },
+        { "405 goes on", ScriptedAnswer::text(405, ""), ScriptedAnswer::json(200, R"({"gstin": "C"})"), true,
+            "C" },
+        { "403 stops", ScriptedAnswer::json(403, R"({"detail": "Owners only"})"),
+            ScriptedAnswer::json(200, "{}"), false, "Owners only" },
+        { "both 404, last message", ScriptedAnswer::json(404, R"({"detail": "first"})"),
+            ScriptedAnswer::json(404, "{}"), true, "HTTP 404" },
+        { "non-text detail", ScriptedAnswer::json(404, "{}"),
+            ScriptedAnswer::json(422, R"({"detail": [1, 2]})"), true, "[1, 2]" },
+        { "JSON that is no object", ScriptedAnswer::json(500, "[1]"), ScriptedAnswer::json(200, "{}"), false,
+            "HTTP 500" },
+        { "body that does not decode", ScriptedAnswer::text(500, std::string(400, 'z')),
+            ScriptedAnswer::json(200, "{}"), false, std::string(300, 'z') },
     };
-    for (const bool update : {false, true}) {
+    for (const bool update : { false, true }) {
         for (const Case &row : cases) {
             SCOPED_TRACE(std::string(row.name) + (update ? " (PUT)" : " (GET)"));
             const std::string method = update ? "PUT" : "GET";
@@ -329,8 +354,9 @@ TEST_F(ApiClientTest, ReceiptSettingsFallBackFromTheOwnerPath)
             server.answer(method, shop, row.shop_answer);
             std::string outcome;
             try {
-                const Json answer = update ? client.update_receipt_settings("s1", Json{{"gst_rate", "5"}})
-                                           : client.get_receipt_settings("s1");
+                const Json answer = update
+                    ? client.update_receipt_settings("s1", Json { { "gst_rate", "5" } })
+                    : client.get_receipt_settings("s1");
                 outcome = answer.value("gstin", "");
             } catch (const ApiError &error) {
                 outcome = error.what();
@@ -367,7 +393,7 @@ TEST_F(ApiClientTest, DownloadItemImageWritesTheWholeBodyOrNothing)
     client.download_item_image("s1", "i1", dest);
     EXPECT_EQ(testing::read_file(dest), "second");
 
-    for (const int status : {404, 500}) {
+    for (const int status : { 404, 500 }) {
         server.answer("GET", path, ScriptedAnswer::json(status, R"({"detail": "No image"})"));
         EXPECT_THROW(client.download_item_image("s1", "i1", dest), ApiError);
         EXPECT_EQ(testing::read_file(dest), "second");

@@ -11,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-
 #include <nlohmann/json.hpp>
 
 namespace brewnest {
@@ -39,7 +38,7 @@ protected:
     void SetUp() override
     {
         server.answer("POST", "/api/v1/auth/cashier/login",
-                      ScriptedAnswer::json(200, R"({"access_token": "tok-cli", "role": "Role.MANAGER"})"));
+            ScriptedAnswer::json(200, R"({"access_token": "tok-cli", "role": "Role.MANAGER"})"));
         server.answer("GET", "/api/v1/shops/s1/menu", ScriptedAnswer::json(200, MENU));
         ScriptedAnswer photo = ScriptedAnswer::json(200, "jpeg bytes");
         photo.content_type = "image/jpeg";
@@ -49,8 +48,9 @@ protected:
 
     CliRun login(const std::string &password_line)
     {
-        return run_cli({"login", "--db", db, "--shop", "s1", "--user", "asha", "--api", server.base_url() + "/"},
-                       password_line);
+        return run_cli(
+            { "login", "--db", db, "--shop", "s1", "--user", "asha", "--api", server.base_url() + "/" },
+            password_line);
     }
 
     void queue_bill()
@@ -91,7 +91,7 @@ TEST_F(CliSessionTest, LoginStoresTheSessionAndTheMenuThenSyncUsesIt)
 
     queue_bill();
     queue_bill();
-    const CliRun sync = run_cli({"sync", "--db", db});
+    const CliRun sync = run_cli({ "sync", "--db", db });
     EXPECT_EQ(sync.out, "Synced 2. All bills up to date\n");
     EXPECT_EQ(sync.status, 0);
     const auto posted = server.requests_to("/api/v1/shops/s1/bills/sync");
@@ -109,7 +109,7 @@ TEST_F(CliSessionTest, RefusedLoginPrintsTheMessageAndForgetsTheToken)
     EXPECT_EQ(run.status, 1);
 
     queue_bill();
-    const CliRun sync = run_cli({"sync", "--db", db});
+    const CliRun sync = run_cli({ "sync", "--db", db });
     EXPECT_EQ(sync.out, "1 bill(s) not synced \u2014 login required\n");
     EXPECT_EQ(sync.status, 1);
 }
@@ -127,7 +127,7 @@ TEST_F(CliSessionTest, SyncReportsRefusedUploads)
     ASSERT_EQ(login("pw\n").status, 0);
     queue_bill();
     server.answer("POST", "/api/v1/shops/s1/bills/sync", ScriptedAnswer::json(500, R"({"detail": "down"})"));
-    const CliRun sync = run_cli({"sync", "--db", db});
+    const CliRun sync = run_cli({ "sync", "--db", db });
     EXPECT_EQ(sync.out, "Synced 0, failed 1 \u2014 HTTP 500: {\"detail\": \"down\"}. 1 pending\n");
     EXPECT_EQ(sync.status, 0);
 }
@@ -135,7 +135,7 @@ TEST_F(CliSessionTest, SyncReportsRefusedUploads)
 TEST_F(CliSessionTest, WithoutASessionNothingIsSent)
 {
     queue_bill();
-    const CliRun sync = run_cli({"sync", "--db", db});
+    const CliRun sync = run_cli({ "sync", "--db", db });
     EXPECT_EQ(sync.out, "1 bill(s) not synced \u2014 login required\n");
     EXPECT_EQ(sync.status, 1);
     const CliRun no_password = login("");

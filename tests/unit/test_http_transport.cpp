@@ -53,7 +53,7 @@ TEST(HttpTransport, AnswersOverTheCapAreRefused)
     ScriptedAnswer chunked = ScriptedAnswer::text(200, std::string(5000, 'x'));
     chunked.trickle_bytes = 512; // no Content-Length: the cap must hold while reading
     server.answer("GET", "/chunked", chunked);
-    for (const char *path : {"/sized", "/chunked"}) {
+    for (const char *path : { "/sized", "/chunked" }) {
         HttpRequest request = get(server.base_url() + path);
         request.max_answer_bytes = 1000;
         EXPECT_THROW(perform_request(request), ApiError) << path;
@@ -66,7 +66,7 @@ TEST(HttpTransport, RedirectIsReturnedNotFollowed)
 {
     TestHttpServer server;
     ScriptedAnswer moved = ScriptedAnswer::text(301, "moved");
-    moved.headers = {{"Location", "/elsewhere"}};
+    moved.headers = { { "Location", "/elsewhere" } };
     server.answer("GET", "/old", moved);
     server.answer("GET", "/elsewhere", ScriptedAnswer::text(200, "followed"));
     const HttpResponse response = perform_request(get(server.base_url() + "/old"));
@@ -79,9 +79,8 @@ TEST(HttpTransport, TransportFailuresRaise)
 {
     RefusingPort refusing;
     TestHttpServer server;
-    for (const std::string &url :
-         {refusing.base_url() + "/health", std::string("file:///etc/hostname"),
-          "ftp://127.0.0.1:" + std::to_string(server.port()) + "/", std::string("nonsense")}) {
+    for (const std::string &url : { refusing.base_url() + "/health", std::string("file:///etc/hostname"),
+             "ftp://127.0.0.1:" + std::to_string(server.port()) + "/", std::string("nonsense") }) {
         EXPECT_THROW(perform_request(get(url)), ApiError) << url;
     }
     EXPECT_TRUE(server.requests().empty());
@@ -94,7 +93,7 @@ TEST(HttpTransport, SendsBodyHeadersAndMethod)
     HttpRequest request = get(server.base_url() + "/thing");
     request.method = "PATCH";
     request.body = R"({"a": 1})";
-    request.headers = {"X-Test: yes"};
+    request.headers = { "X-Test: yes" };
     const HttpResponse response = perform_request(request);
     EXPECT_EQ(response.status, 200);
     EXPECT_EQ(response.content_type, "application/json");
@@ -111,7 +110,7 @@ TEST(HttpTransport, UploadOfAMissingFileRaisesWithoutARequest)
     TestHttpServer server;
     HttpRequest request = get(server.base_url() + "/up");
     request.method = "PUT";
-    request.file = FilePart{"file", "x.jpg", "image/jpeg", "/nonexistent/x.jpg"};
+    request.file = FilePart { "file", "x.jpg", "image/jpeg", "/nonexistent/x.jpg" };
     EXPECT_THROW(perform_request(request), ApiError);
     EXPECT_TRUE(server.requests().empty());
 }

@@ -12,7 +12,7 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-const char *const KEYS[] = {"receipt_template", "shop_address", "receipt_phone", "gstin", "gst_rate"};
+const char *const KEYS[] = { "receipt_template", "shop_address", "receipt_phone", "gstin", "gst_rate" };
 
 class ReceiptSettingsTest : public ::testing::Test {
 protected:
@@ -25,7 +25,7 @@ protected:
     }
 
     testing::TempDir dir;
-    LocalDB store{dir.file("pos.db")};
+    LocalDB store { dir.file("pos.db") };
 };
 
 TEST_F(ReceiptSettingsTest, WritesAllFiveWithTheirDefaults)
@@ -35,18 +35,18 @@ TEST_F(ReceiptSettingsTest, WritesAllFiveWithTheirDefaults)
         std::vector<std::string> settings;
     };
     const Case cases[] = {
-        {R"({"receipt_template": "gst_igst", "address": "MG Road\nBengaluru", "receipt_phone": "98450",
+        { R"({"receipt_template": "gst_igst", "address": "MG Road\nBengaluru", "receipt_phone": "98450",
              "gstin": "29ABCDE1234F1Z5", "gst_rate": "12"})",
-         {"gst_igst", "MG Road\nBengaluru", "98450", "29ABCDE1234F1Z5", "12"}},
-        {R"({"gst_rate": "12"})", {"simple", "", "", "", "12"}},
-        {R"({"gst_rate": 5})", {"simple", "", "", "", "5"}},
-        {R"({"gst_rate": 5.0})", {"simple", "", "", "", "5.0"}},
-        {R"({"gst_rate": 0})", {"simple", "", "", "", "5"}},
-        {R"({"gst_rate": 0.0})", {"simple", "", "", "", "5"}},
-        {R"({"gst_rate": "0"})", {"simple", "", "", "", "0"}},
-        {R"({"receipt_template": "", "address": null, "receipt_phone": false, "gstin": 0, "gst_rate": ""})",
-         {"simple", "", "", "", "5"}},
-        {R"({"receipt_phone": 9845012345, "gstin": "  "})", {"simple", "", "9845012345", "  ", "5"}},
+            { "gst_igst", "MG Road\nBengaluru", "98450", "29ABCDE1234F1Z5", "12" } },
+        { R"({"gst_rate": "12"})", { "simple", "", "", "", "12" } },
+        { R"({"gst_rate": 5})", { "simple", "", "", "", "5" } },
+        { R"({"gst_rate": 5.0})", { "simple", "", "", "", "5.0" } },
+        { R"({"gst_rate": 0})", { "simple", "", "", "", "5" } },
+        { R"({"gst_rate": 0.0})", { "simple", "", "", "", "5" } },
+        { R"({"gst_rate": "0"})", { "simple", "", "", "", "0" } },
+        { R"({"receipt_template": "", "address": null, "receipt_phone": false, "gstin": 0, "gst_rate": ""})",
+            { "simple", "", "", "", "5" } },
+        { R"({"receipt_phone": 9845012345, "gstin": "  "})", { "simple", "", "9845012345", "  ", "5" } },
     };
     for (const Case &row : cases) {
         SCOPED_TRACE(row.receipt);
@@ -59,8 +59,8 @@ TEST_F(ReceiptSettingsTest, NothingOrAnEmptyObjectChangesNothing)
 {
     apply_receipt_settings(store, Json::parse(R"({"gstin": "G1", "gst_rate": "18"})"));
     const auto before = stored();
-    for (const std::optional<Json> &receipt : {std::optional<Json>(), std::optional<Json>(Json::object()),
-                                               std::optional<Json>(Json(nullptr))}) {
+    for (const std::optional<Json> &receipt :
+        { std::optional<Json>(), std::optional<Json>(Json::object()), std::optional<Json>(Json(nullptr)) }) {
         apply_receipt_settings(store, receipt);
         EXPECT_EQ(stored(), before);
     }

@@ -29,7 +29,10 @@ const std::string SYNC_PATH = "/api/v1/shops/s1/bills/sync";
 // Each reading a second later, so queue rows sort in the order they were written.
 class SteppingClock : public Clock {
 public:
-    explicit SteppingClock(int start = 0) : step_(start) {}
+    explicit SteppingClock(int start = 0)
+        : step_(start)
+    {
+    }
     QDateTime now_utc() const override
     {
         return QDateTime(QDate(2024, 5, 1), QTime(10, 0), Qt::UTC).addSecs(step_++);
@@ -52,7 +55,8 @@ protected:
     std::vector<std::string> queued(const char *table)
     {
         std::vector<std::string> ids;
-        SQLite::Statement query(store.conn(), std::string("SELECT bill_local_id FROM ") + table + " ORDER BY created_at");
+        SQLite::Statement query(
+            store.conn(), std::string("SELECT bill_local_id FROM ") + table + " ORDER BY created_at");
         while (query.executeStep())
             ids.push_back(query.getColumn(0).getString());
         return ids;
@@ -73,9 +77,9 @@ protected:
 
     SteppingClock clock;
     TempDir dir;
-    LocalDB store{dir.file("data/brewnest.db"), &clock};
+    LocalDB store { dir.file("data/brewnest.db"), &clock };
     TestHttpServer server;
-    ApiClient client{server.base_url(), std::string("tok")};
+    ApiClient client { server.base_url(), std::string("tok") };
 };
 
 TEST_F(FlushTest, EmptyQueuesMakeNoRequest)
@@ -103,7 +107,7 @@ TEST_F(FlushTest, RefusedBillStaysAndTheOthersLeave)
     EXPECT_EQ(result.succeeded, 2);
     EXPECT_EQ(result.failed, 1);
     EXPECT_EQ(result.last_error, R"(HTTP 500: {"detail": "database is down"})");
-    EXPECT_EQ(queued("sync_queue"), std::vector<std::string>{second});
+    EXPECT_EQ(queued("sync_queue"), std::vector<std::string> { second });
     EXPECT_EQ(synced_flag(first), 1);
     EXPECT_EQ(synced_flag(second), 0);
     EXPECT_EQ(synced_flag(third), 1);
@@ -151,8 +155,8 @@ TEST_F(FlushTest, WithoutAServiceEveryRowIsTriedOnceAndStays)
     EXPECT_EQ(result.failed, 3);
     ASSERT_TRUE(result.last_error.has_value());
     EXPECT_FALSE(result.last_error->empty());
-    EXPECT_EQ(queued("sync_queue"), (std::vector<std::string>{a, b}));
-    EXPECT_EQ(queued("void_queue"), std::vector<std::string>{a});
+    EXPECT_EQ(queued("sync_queue"), (std::vector<std::string> { a, b }));
+    EXPECT_EQ(queued("void_queue"), std::vector<std::string> { a });
 }
 
 TEST_F(FlushTest, RefusedVoidStays)
@@ -160,13 +164,14 @@ TEST_F(FlushTest, RefusedVoidStays)
     const std::string bill = queue_bill("Chai");
     store.void_bill(bill, "rang up twice", "asha", true);
     server.answer("POST", SYNC_PATH, ScriptedAnswer::json(200, "{}"));
-    server.answer("POST", "/api/v1/shops/s1/bills/" + bill + "/void", ScriptedAnswer::json(409, "already void"));
+    server.answer(
+        "POST", "/api/v1/shops/s1/bills/" + bill + "/void", ScriptedAnswer::json(409, "already void"));
 
     const FlushResult result = flush_sync_queue(store, client, "s1");
     EXPECT_EQ(result.succeeded, 1);
     EXPECT_EQ(result.failed, 1);
     EXPECT_EQ(result.last_error, "HTTP 409: already void");
-    EXPECT_EQ(queued("void_queue"), std::vector<std::string>{bill});
+    EXPECT_EQ(queued("void_queue"), std::vector<std::string> { bill });
 }
 
 TEST_F(FlushTest, UndecodablePayloadEndsTheFlush)
@@ -175,7 +180,8 @@ TEST_F(FlushTest, UndecodablePayloadEndsTheFlush)
     const std::string broken = queue_bill("Coffee");
     const std::string later = queue_bill("Samosa");
     store.void_bill(good, "customer left", "asha", true);
-    SQLite::Statement damage(store.conn(), "UPDATE sync_queue SET payload = '{\"local_id\": ' WHERE bill_local_id = ?");
+    SQLite::Statement damage(
+        store.conn(), "UPDATE sync_queue SET payload = '{\"local_id\": ' WHERE bill_local_id = ?");
     damage.bind(1, broken);
     damage.exec();
     server.answer("POST", SYNC_PATH, ScriptedAnswer::json(200, "{}"));
@@ -184,8 +190,8 @@ TEST_F(FlushTest, UndecodablePayloadEndsTheFlush)
     const auto sent = server.requests();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(local_id_of(sent[0]), good);
-    EXPECT_EQ(queued("sync_queue"), (std::vector<std::string>{broken, later}));
-    EXPECT_EQ(queued("void_queue"), std::vector<std::string>{good});
+    EXPECT_EQ(queued("sync_queue"), (std::vector<std::string> { broken, later }));
+    EXPECT_EQ(queued("void_queue"), std::vector<std::string> { good });
 }
 
 TEST_F(FlushTest, CorrectionSavedDuringTheUploadStaysQueued)
@@ -198,7 +204,7 @@ TEST_F(FlushTest, CorrectionSavedDuringTheUploadStaysQueued)
     server.handle("POST", SYNC_PATH, [&](const RecordedRequest &) {
         SteppingClock later(3600);
         LocalDB counter(path, &later);
-        counter.update_bill_quantities(bill, {{line_id, 1}}, true);
+        counter.update_bill_quantities(bill, { { line_id, 1 } }, true);
         return ScriptedAnswer::json(200, "{}");
     });
 
@@ -220,10 +226,10 @@ TEST_F(FlushTest, StatusTexts)
         std::string text;
     };
     const Case cases[] = {
-        {{3, 1, std::string("HTTP 500: boom")}, 1, "Synced 3, failed 1 \u2014 HTTP 500: boom. 1 pending"},
-        {{0, 2, std::nullopt}, 2, "Synced 0, failed 2. 2 pending"},
-        {{4, 0, std::nullopt}, 1, "Synced 4. 1 still pending"},
-        {{4, 0, std::nullopt}, 0, "Synced 4. All bills up to date"},
+        { { 3, 1, std::string("HTTP 500: boom") }, 1, "Synced 3, failed 1 \u2014 HTTP 500: boom. 1 pending" },
+        { { 0, 2, std::nullopt }, 2, "Synced 0, failed 2. 2 pending" },
+        { { 4, 0, std::nullopt }, 1, "Synced 4. 1 still pending" },
+        { { 4, 0, std::nullopt }, 0, "Synced 4. All bills up to date" },
     };
     for (const Case &row : cases)
         EXPECT_EQ(flush_status_text(row.result, row.left), row.text);

@@ -23,7 +23,10 @@ using testing::ScriptedAnswer;
 using testing::TempDir;
 using testing::TestHttpServer;
 
-std::string image_url(const std::string &item_id) { return "/api/v1/shops/s1/menu/items/" + item_id + "/image"; }
+std::string image_url(const std::string &item_id)
+{
+    return "/api/v1/shops/s1/menu/items/" + item_id + "/image";
+}
 
 void write_file(const std::string &path, const std::string &bytes)
 {
@@ -32,7 +35,10 @@ void write_file(const std::string &path, const std::string &bytes)
     file.write(bytes.data(), static_cast<qint64>(bytes.size()));
 }
 
-bool exists(const std::string &path) { return QFile::exists(QString::fromStdString(path)); }
+bool exists(const std::string &path)
+{
+    return QFile::exists(QString::fromStdString(path));
+}
 
 class ImagesTest : public ::testing::Test {
 protected:
@@ -44,9 +50,9 @@ protected:
     }
 
     TempDir dir;
-    LocalDB store{dir.file("data/brewnest.db")};
+    LocalDB store { dir.file("data/brewnest.db") };
     TestHttpServer server;
-    ApiClient client{server.base_url(), std::string("tok")};
+    ApiClient client { server.base_url(), std::string("tok") };
 };
 
 TEST_F(ImagesTest, MenuDownloadPointsItemsAtTheirPhotos)
@@ -86,12 +92,13 @@ TEST_F(ImagesTest, MenuDownloadPointsItemsAtTheirPhotos)
     std::vector<std::string> fetched;
     for (const RecordedRequest &request : server.requests())
         fetched.push_back(request.path);
-    EXPECT_EQ(fetched, (std::vector<std::string>{image_url("fetched"), image_url("refused")}));
+    EXPECT_EQ(fetched, (std::vector<std::string> { image_url("fetched"), image_url("refused") }));
 }
 
 TEST_F(ImagesTest, MenuWithoutCategoriesOrItemsFetchesNothing)
 {
-    for (const char *menu : {R"({})", R"({"categories": []})", R"({"categories": [{"id": "c", "name": "Tea"}]})"})
+    for (const char *menu :
+        { R"({})", R"({"categories": []})", R"({"categories": [{"id": "c", "name": "Tea"}]})" })
         EXPECT_NO_THROW(sync_menu_images(client, store, "s1", Json::parse(menu))) << menu;
     EXPECT_TRUE(server.requests().empty());
 }
@@ -140,7 +147,7 @@ protected:
 
     std::string dest;
     std::string source;
-    ApiClient signed_out{server.base_url()};
+    ApiClient signed_out { server.base_url() };
 };
 
 TEST_F(ItemImageTest, NewPictureIsPreparedStoredAndUploaded)
@@ -162,7 +169,7 @@ TEST_F(ItemImageTest, NewPictureIsPreparedStoredAndUploaded)
 
 TEST_F(ItemImageTest, SignedOutChangesStayLocal)
 {
-    const ApiClient *const signed_out_clients[] = {nullptr, &signed_out};
+    const ApiClient *const signed_out_clients[] = { nullptr, &signed_out };
     for (const ApiClient *none : signed_out_clients) {
         EXPECT_EQ(apply_item_image(none, "s1", store, "i1", source), dest);
         EXPECT_TRUE(exists(dest));
@@ -203,7 +210,7 @@ TEST_F(ItemImageTest, UnreadablePictureIsRefused)
     const std::string broken = dir.file("broken.jpg");
     write_file(broken, "not a picture");
     store.set_item_image_path("i1", "/old/photo.jpg");
-    for (const std::string &picture : {broken, dir.file("missing.png")}) {
+    for (const std::string &picture : { broken, dir.file("missing.png") }) {
         try {
             apply_item_image(&client, "s1", store, "i1", picture);
             ADD_FAILURE() << "no error for " << picture;
