@@ -74,10 +74,9 @@ void BM_SaveBillFloor(benchmark::State &state)
         const std::string local_id = new_uuid();
         SQLite::Transaction tx(conn, SQLite::TransactionBehavior::IMMEDIATE);
         SQLite::Statement bill(conn,
-            "INSERT INTO bills (id, local_id, bill_number, total, discount, tax, payment_mode, created_at, "
-            "synced, "
-            "created_by) VALUES (?, ?, ?, '100.00', '0', '1.05', 'cash', '2024-05-01T10:00:00+00:00', 0, "
-            "'ravi')");
+            "INSERT INTO bills (id, local_id, bill_number, total, discount, tax, payment_mode, "
+            "created_at, synced, created_by) "
+            "VALUES (?, ?, ?, '100.00', '0', '1.05', 'cash', '2024-05-01T10:00:00+00:00', 0, 'ravi')");
         bill.bind(1, bill_id);
         bill.bind(2, local_id);
         bill.bind(3, "T-" + std::to_string(++serial));
@@ -120,9 +119,8 @@ public:
         SQLite::Database &conn = db_->conn();
         SQLite::Transaction tx(conn, SQLite::TransactionBehavior::IMMEDIATE);
         SQLite::Statement bill(conn,
-            "INSERT INTO bills (id, local_id, bill_number, total, discount, tax, payment_mode, created_at, "
-            "synced, "
-            "status, created_by) VALUES (?, ?, ?, ?, '0', '0.00', ?, ?, 1, ?, ?)");
+            "INSERT INTO bills (id, local_id, bill_number, total, discount, tax, payment_mode, "
+            "created_at, synced, status, created_by) VALUES (?, ?, ?, ?, '0', '0.00', ?, ?, 1, ?, ?)");
         SQLite::Statement line(conn,
             "INSERT INTO bill_items (id, bill_id, item_id, item_name, qty, unit_price, subtotal) "
             "VALUES (?, ?, NULL, ?, ?, ?, ?)");

@@ -7,6 +7,7 @@
 #include "core/instant.h"
 #include "core/json_text.h"
 #include "core/utf8_text.h"
+#include "db/bill_payload.h"
 #include "db/sql_columns.h"
 
 #include <SQLiteCpp/Statement.h>
@@ -130,38 +131,36 @@ std::string LocalDB::next_bill_number() const
 nlohmann::ordered_json LocalDB::save_bill(const Cart &cart, const std::string &payment_mode,
     const std::optional<QDateTime> &created_at, const std::optional<Decimal> &tax, const std::string &cashier)
 {
-    const std::string when = iso_utc(created_at ? *created_at : clock_->now_utc());
-    const std::string local_id = new_uuid();
+    BillPayload bill;
+    bill.created_at = iso_utc(created_at ? *created_at : clock_->now_utc());
+    bill.local_id = new_uuid();
     const std::string bill_id = new_uuid();
-    const std::string mode = to_lower_ascii(trim(payment_mode));
-    const bool complimentary = mode == "complimentary";
-    const std::string list_total = cart.total().to_string();
-    const std::string total = complimentary ? std::string("0") : list_total;
-    const std::string tax_text
-        = (complimentary ? Decimal(0) : tax.value_or(Decimal(0))).quantize(2).to_string();
-    const std::string discount = cart.discount.to_string();
-    const std::string created_by = trim(cashier);
+    bill.payment_mode = to_lower_ascii(trim(payment_mode));
+    const bool complimentary = bill.payment_mode == "complimentary";
+    bill.list_total = cart.total().to_string();
+    bill.total = complimentary ? std::string("0") : bill.list_total;
+    bill.tax = (complimentary ? Decimal(0) : tax.value_or(Decimal(0))).quantize(2).to_string();
+    bill.discount = cart.discount.to_string();
+    bill.created_by = trim(cashier);
 
     auto tx = write_transaction();
     // Counted inside the write lock, so two connections never hand out the same number.
-    const std::string bill_number = next_bill_number();
+    bill.bill_number = next_bill_number();
     {
         SQLite::Statement insert(*conn_,
-            "INSERT INTO bills (id, local_id, bill_number, total, discount, tax, payment_mode, created_at, "
-            "synced, "
-            "created_by) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, ?)");
+            "INSERT INTO bills (id, local_id, bill_number, total, discount, tax, payment_mode, "
+            "created_at, synced, created_by) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, ?)");
         insert.bind(1, bill_id);
-        insert.bind(2, local_id);
-        insert.bind(3, bill_number);
-        insert.bind(4, total);
-        insert.bind(5, discount);
-        insert.bind(6, tax_text);
-        insert.bind(7, mode);
-        insert.bind(8, when);
-        insert.bind(9, created_by);
+        insert.bind(2, bill.local_id);
+        insert.bind(3, bill.bill_number);
+        insert.bind(4, bill.total);
+        insert.bind(5, bill.discount);
+        insert.bind(6, bill.tax);
+        insert.bind(7, bill.payment_mode);
+        insert.bind(8, bill.created_at);
+        insert.bind(9, bill.created_by);
         insert.exec();
     }
-    auto items = nlohmann::ordered_json::array();
     {
         SQLite::Statement insert(*conn_,
             "INSERT INTO bill_items (id, bill_id, item_id, item_name, qty, unit_price, subtotal) "
@@ -178,34 +177,19 @@ nlohmann::ordered_json LocalDB::save_bill(const Cart &cart, const std::string &p
             insert.bind(7, subtotal);
             insert.exec();
             insert.reset();
-            nlohmann::ordered_json item;
-            item["item_id"] = line.item_id ? nlohmann::ordered_json(*line.item_id) : nlohmann::ordered_json();
-            item["item_name"] = line.item_name;
-            item["qty"] = line.qty;
-            item["unit_price"] = unit_price;
-            item["subtotal"] = subtotal;
-            items.push_back(std::move(item));
+            bill.add_item(line.item_id ? nlohmann::ordered_json(*line.item_id) : nlohmann::ordered_json(),
+                line.item_name, line.qty, unit_price, subtotal);
         }
     }
-    nlohmann::ordered_json payload;
-    payload["local_id"] = local_id;
-    payload["bill_number"] = bill_number;
-    payload["total"] = total;
-    payload["discount"] = discount;
-    payload["tax"] = tax_text;
-    payload["payment_mode"] = mode;
-    payload["created_at"] = when;
-    payload["items"] = std::move(items);
-    payload["list_total"] = list_total;
-    payload["created_by"] = created_by;
+    nlohmann::ordered_json payload = bill.to_json();
     {
         SQLite::Statement insert(*conn_,
-            "INSERT INTO sync_queue (id, bill_local_id, payload, created_at, attempts) VALUES (?, ?, ?, ?, "
-            "0)");
+            "INSERT INTO sync_queue (id, bill_local_id, payload, created_at, attempts) "
+            "VALUES (?, ?, ?, ?, 0)");
         insert.bind(1, new_uuid());
-        insert.bind(2, local_id);
+        insert.bind(2, bill.local_id);
         insert.bind(3, to_json_text(payload));
-        insert.bind(4, when);
+        insert.bind(4, bill.created_at);
         insert.exec();
     }
     tx.commit();

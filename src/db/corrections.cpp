@@ -8,6 +8,7 @@
 #include "core/instant.h"
 #include "core/json_text.h"
 #include "core/utf8_text.h"
+#include "db/bill_payload.h"
 #include "db/sql_columns.h"
 
 #include <SQLiteCpp/Statement.h>
@@ -87,7 +88,7 @@ BillCorrection LocalDB::update_bill_quantities(const std::string &local_id,
     }
 
     BillCorrection result;
-    auto items = nlohmann::ordered_json::array();
+    BillPayload corrected;
     Decimal list_total;
     SQLite::Statement remove(*conn_, "DELETE FROM bill_items WHERE id = ?");
     SQLite::Statement update(*conn_, "UPDATE bill_items SET qty = ?, subtotal = ? WHERE id = ?");
@@ -113,51 +114,41 @@ BillCorrection LocalDB::update_bill_quantities(const std::string &local_id,
         list_total += subtotal;
         result.lines.push_back(CartLine(
             line.item_id, line.item_name, unit_price, static_cast<int>(qty), item_gst_rate(line.item_id)));
-        nlohmann::ordered_json item;
-        item["item_id"] = line.item_id.value_or("");
-        item["item_name"] = line.item_name;
-        item["qty"] = qty;
-        item["unit_price"] = unit_price.to_string();
-        item["subtotal"] = subtotal.to_string();
-        items.push_back(std::move(item));
+        corrected.add_item(
+            line.item_id.value_or(""), line.item_name, qty, unit_price.to_string(), subtotal.to_string());
     }
     if (result.lines.empty()) {
         throw UserError("Keep at least one item with quantity 1 or more.");
     }
 
-    const std::string mode = to_lower_ascii(bill->payment_mode.value_or("cash"));
-    const bool complimentary = mode == "complimentary";
+    corrected.local_id = bill->local_id;
+    corrected.bill_number = bill->bill_number;
+    corrected.payment_mode = to_lower_ascii(bill->payment_mode.value_or("cash"));
+    corrected.created_at = bill->created_at;
+    corrected.created_by = _bill_cashier(*bill);
+    const bool complimentary = corrected.payment_mode == "complimentary";
     list_total = list_total.quantize(2);
     Decimal discount = Decimal::parse(bill->discount).quantize(2);
     if (!complimentary) {
         discount = std::min(discount, list_total);
     }
-    const std::string total
-        = complimentary ? std::string("0") : (list_total - discount).quantize(2).to_string();
+    corrected.list_total = list_total.to_string();
+    corrected.discount = discount.to_string();
+    corrected.total = complimentary ? std::string("0") : (list_total - discount).quantize(2).to_string();
     const Decimal kept_tax = tax && !tax->is_zero() ? *tax : Decimal::parse(bill->tax);
-    const std::string tax_text = (complimentary ? Decimal(0) : kept_tax).quantize(2).to_string();
+    corrected.tax = (complimentary ? Decimal(0) : kept_tax).quantize(2).to_string();
     {
         SQLite::Statement bill_update(
             *conn_, "UPDATE bills SET total = ?, discount = ?, tax = ?, synced = 0 WHERE id = ?");
-        bill_update.bind(1, total);
-        bill_update.bind(2, discount.to_string());
-        bill_update.bind(3, tax_text);
+        bill_update.bind(1, corrected.total);
+        bill_update.bind(2, corrected.discount);
+        bill_update.bind(3, corrected.tax);
         bill_update.bind(4, bill->id);
         bill_update.exec();
     }
 
-    auto &payload = result.payload;
-    payload["local_id"] = bill->local_id;
-    payload["bill_number"] = bill->bill_number;
-    payload["total"] = total;
-    payload["discount"] = discount.to_string();
-    payload["tax"] = tax_text;
-    payload["payment_mode"] = mode;
-    payload["created_at"] = bill->created_at;
-    payload["items"] = std::move(items);
-    payload["list_total"] = list_total.to_string();
-    payload["created_by"] = _bill_cashier(*bill);
-    _queue_upload("sync_queue", bill->local_id, to_json_text(payload));
+    result.payload = corrected.to_json();
+    _queue_upload("sync_queue", bill->local_id, to_json_text(result.payload));
     tx.commit();
     result.created_at = bill->created_at;
     return result;
@@ -184,8 +175,7 @@ nlohmann::ordered_json LocalDB::void_bill(
     {
         SQLite::Statement update(*conn_,
             "UPDATE bills SET status = 'voided', voided_at = ?, void_reason = ?, voided_by = ?, "
-            "voided_by_role = ? "
-            "WHERE id = ?");
+            "voided_by_role = ? WHERE id = ?");
         update.bind(1, voided_at);
         update.bind(2, why);
         update.bind(3, user);

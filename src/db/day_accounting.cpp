@@ -172,8 +172,8 @@ std::string LocalDB::add_expense(const std::string &particular, const Decimal &a
     const std::string id = new_uuid();
     auto tx = write_transaction();
     SQLite::Statement insert(*conn_,
-        "INSERT INTO day_expenses (id, biz_date, particular, amount, created_at, cashier) VALUES (?, ?, ?, "
-        "?, ?, ?)");
+        "INSERT INTO day_expenses (id, biz_date, particular, amount, created_at, cashier) "
+        "VALUES (?, ?, ?, ?, ?, ?)");
     insert.bind(1, id);
     insert.bind(2, _day_or_today(biz_date));
     insert.bind(3, trim(particular));
@@ -225,17 +225,16 @@ void LocalDB::save_counter_close(const CounterClose &close)
             id = find.getColumn(0).getString();
         }
     }
+    // Both forms bind the same values in the same order.
     SQLite::Statement write(*conn_,
         id ? "UPDATE counter_closes SET petty_cash = ?, sales_cash = ?, sales_upi = ?, sales_total = ?, "
-             "complimentary_value = ?, expenses_total = ?, counted_cash = ?, expected_cash = ?, shortage = "
-             "?, "
-             "eod_petty_cash = ?, owner_amount = ?, notes = ?, cash_denoms = ?, closed_at = ? "
-             "WHERE biz_date = ? AND cashier = ? AND id = ?"
+             "complimentary_value = ?, expenses_total = ?, counted_cash = ?, expected_cash = ?, "
+             "shortage = ?, eod_petty_cash = ?, owner_amount = ?, notes = ?, cash_denoms = ?, "
+             "closed_at = ? WHERE biz_date = ? AND cashier = ? AND id = ?"
            : "INSERT INTO counter_closes (petty_cash, sales_cash, sales_upi, sales_total, "
-             "complimentary_value, "
-             "expenses_total, counted_cash, expected_cash, shortage, eod_petty_cash, owner_amount, notes, "
-             "cash_denoms, closed_at, biz_date, cashier, id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-             "?, ?, ?, ?)");
+             "complimentary_value, expenses_total, counted_cash, expected_cash, shortage, "
+             "eod_petty_cash, owner_amount, notes, cash_denoms, closed_at, biz_date, cashier, id) "
+             "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     write.bind(1, close.petty_cash.to_string());
     write.bind(2, close.sales_cash.to_string());
     write.bind(3, close.sales_upi.to_string());

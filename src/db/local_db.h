@@ -92,8 +92,8 @@ public:
     std::string next_bill_number() const;
     // Writes the bill, its lines and its queued upload in one transaction; returns the payload.
     nlohmann::ordered_json save_bill(const Cart &cart, const std::string &payment_mode,
-        const std::optional<QDateTime> &created_at = std::nullopt, const std::optional<Decimal> &tax = std::nullopt,
-        const std::string &cashier = {});
+        const std::optional<QDateTime> &created_at = std::nullopt,
+        const std::optional<Decimal> &tax = std::nullopt, const std::string &cashier = {});
     // Newest first, among the newest max(3 x limit, 80) bills; empty filters filter nothing.
     std::vector<RecentBill> list_recent_bills(
         int limit = 40, const std::string &biz_date = {}, const std::string &cashier = {}) const;
@@ -125,9 +125,10 @@ public:
     // An empty business date means today; an empty cashier filters nothing.
     DayTotals day_payment_totals(const std::string &biz_date = {}, const std::string &cashier = {}) const;
     std::vector<ItemSalesRow> day_item_report(const std::string &biz_date = {}) const;
-    std::vector<ExpenseRow> list_expenses(const std::string &biz_date = {}, const std::string &cashier = {}) const;
-    std::string add_expense(const std::string &particular, const Decimal &amount, const std::string &biz_date = {},
-        const std::string &cashier = {});
+    std::vector<ExpenseRow> list_expenses(
+        const std::string &biz_date = {}, const std::string &cashier = {}) const;
+    std::string add_expense(const std::string &particular, const Decimal &amount,
+        const std::string &biz_date = {}, const std::string &cashier = {});
     void delete_expense(const std::string &expense_id);
     Decimal expenses_total(const std::string &biz_date = {}, const std::string &cashier = {}) const;
     // One close per business date and trimmed cashier; a later save replaces the figures.
@@ -148,8 +149,8 @@ private:
     std::vector<BillRow> _bills_of_day(const std::string &biz_date) const;
     std::string _day_or_today(const std::string &biz_date) const;
     // corrections
-    void _check_bill_change(const BillRow &bill, bool is_owner, const char *other_day_refusal,
-        const char *closed_refusal) const;
+    void _check_bill_change(
+        const BillRow &bill, bool is_owner, const char *other_day_refusal, const char *closed_refusal) const;
     void _queue_upload(const char *queue_table, const std::string &local_id, const std::string &payload_text);
 
     std::string path_;

@@ -136,8 +136,8 @@ void LocalDB::upsert_menu(const nlohmann::ordered_json &categories)
 
     SQLite::Statement add_category(*conn_, "INSERT INTO categories (id, name, sort_order) VALUES (?, ?, ?)");
     SQLite::Statement add_item(*conn_,
-        "INSERT INTO items (id, category_id, name, price, item_code, is_active, image_path, shortcut_key, "
-        "gst_rate) "
+        "INSERT INTO items (id, category_id, name, price, item_code, is_active, image_path, "
+        "shortcut_key, gst_rate) "
         "VALUES (?, ?, ?, ?, NULL, ?, ?, ?, ?)");
     for (const auto &category : categories) {
         const std::string category_id = member_text(category, "id");
