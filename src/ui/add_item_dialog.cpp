@@ -33,7 +33,8 @@ bool contains_folded(const std::vector<QString> &names, const QString &name)
 QString combo_style()
 {
     return QStringLiteral(
-        "QComboBox { background: %1; color: %2; border: 1px solid %3; border-radius: 10px; padding: 6px 10px; }"
+        "QComboBox { background: %1; color: %2; border: 1px solid %3; border-radius: 10px; padding: 6px "
+        "10px; }"
         "QComboBox QAbstractItemView { background: %1; color: %2; selection-background-color: %4;"
         " selection-color: white; outline: none; border: 1px solid %3; }"
         "QComboBox QAbstractItemView::item { min-height: 28px; padding: 4px 8px; }"
@@ -51,16 +52,16 @@ std::vector<QString> dialog_category_entries(const std::vector<std::string> &cat
         if (!name.isEmpty() && !contains_folded(entries, name))
             entries.push_back(name);
     }
-    for (const QString &extra : {QStringLiteral("Tea"), QStringLiteral("Snacks")}) {
+    for (const QString &extra : { QStringLiteral("Tea"), QStringLiteral("Snacks") }) {
         if (!contains_folded(entries, extra))
             entries.push_back(extra);
     }
     return entries;
 }
 
-AddItemDialog::AddItemDialog(const std::vector<std::string> &categories, const QString &title, const QString &name,
-                             const QString &price, const std::optional<std::string> &category,
-                             const std::optional<std::string> &image_path, QWidget *parent)
+AddItemDialog::AddItemDialog(const std::vector<std::string> &categories, const QString &title,
+    const QString &name, const QString &price, const std::optional<std::string> &category,
+    const std::optional<std::string> &image_path, QWidget *parent)
     : QDialog(parent)
     , _existing_image_path(image_path)
 {

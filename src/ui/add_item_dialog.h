@@ -18,10 +18,11 @@ namespace brewnest {
 class AddItemDialog : public QDialog {
     Q_OBJECT
 public:
-    AddItemDialog(const std::vector<std::string> &categories, const QString &title = QStringLiteral("Add Menu Item"),
-                  const QString &name = QString(), const QString &price = QStringLiteral("20"),
-                  const std::optional<std::string> &category = std::nullopt,
-                  const std::optional<std::string> &image_path = std::nullopt, QWidget *parent = nullptr);
+    AddItemDialog(const std::vector<std::string> &categories,
+        const QString &title = QStringLiteral("Add Menu Item"), const QString &name = QString(),
+        const QString &price = QStringLiteral("20"),
+        const std::optional<std::string> &category = std::nullopt,
+        const std::optional<std::string> &image_path = std::nullopt, QWidget *parent = nullptr);
 
     ItemValues values() const;
 

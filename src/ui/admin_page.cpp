@@ -52,8 +52,8 @@ AdminPage::AdminPage(QWidget *parent)
     nav_->setObjectName(QStringLiteral("adminNav"));
     nav_group_ = new QButtonGroup(this);
     nav_group_->setExclusive(true);
-    const QString names[] = {QStringLiteral("Overview"), QStringLiteral("Staff"), QStringLiteral("Menu"),
-                             QStringLiteral("Receipt")};
+    const QString names[] = { QStringLiteral("Overview"), QStringLiteral("Staff"), QStringLiteral("Menu"),
+        QStringLiteral("Receipt") };
     for (int id = 0; id < 4; ++id) {
         QPushButton *button = pointing_button(names[id], "adminNavBtn");
         button->setParent(nav_);
@@ -123,9 +123,10 @@ QWidget *AdminPage::_menu_panel()
     layout->addWidget(manage.card);
 
     SectionCard excel = section_card(QStringLiteral("Excel import / export"),
-        QStringLiteral("Download a template, export the current menu, or import an edited sheet. Photos: put "
-                       "files in an images folder and type the file name in the Photo column (e.g. 1.jpg). Do "
-                       "not paste pictures into Excel cells."));
+        QStringLiteral(
+            "Download a template, export the current menu, or import an edited sheet. Photos: put "
+            "files in an images folder and type the file name in the Photo column (e.g. 1.jpg). Do "
+            "not paste pictures into Excel cells."));
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(8);
     auto *download = pointing_button(QStringLiteral("Download template"), "ghostBtn");
@@ -237,7 +238,8 @@ void AdminPage::_update_overview()
 {
     shop_name_->setText(db_ != nullptr ? or_dash(db_->get_setting("shop_name", "")) : NONE_SHOWN);
     shop_id_value_->setText(or_dash(shop_id_));
-    staff_count_->setText(brewnest::tr("staff.count", {{"count", QString::number(staff_->active_count())}}));
+    staff_count_->setText(
+        brewnest::tr("staff.count", { { "count", QString::number(staff_->active_count()) } }));
     QString items = NONE_SHOWN;
     if (db_ != nullptr) {
         try {

@@ -81,7 +81,7 @@ AdminReceiptPanel::AdminReceiptPanel(QWidget *parent)
     receipt_form->addRow(QStringLiteral("Fallback GST %"), rate_);
     receipt.layout->addLayout(receipt_form);
     auto *save_receipt = pointing_button(QStringLiteral("Save receipt settings"), "adminPrimary");
-    receipt.layout->addLayout(right_aligned({save_receipt}));
+    receipt.layout->addLayout(right_aligned({ save_receipt }));
     layout->addWidget(receipt.card);
 
     SectionCard printer = section_card(QStringLiteral("Printer"),
@@ -111,7 +111,7 @@ AdminReceiptPanel::AdminReceiptPanel(QWidget *parent)
     printer.layout->addLayout(printer_form);
     auto *test = pointing_button(QStringLiteral("Test print"), "ghostBtn");
     auto *save_printer = pointing_button(QStringLiteral("Save printer settings"), "adminPrimary");
-    printer.layout->addLayout(right_aligned({test, save_printer}));
+    printer.layout->addLayout(right_aligned({ test, save_printer }));
     layout->addWidget(printer.card);
     layout->addStretch(1);
 
@@ -165,7 +165,8 @@ void AdminReceiptPanel::_on_template()
 void AdminReceiptPanel::_save_receipt()
 {
     if (api_ == nullptr || shop_id_.empty() || db_ == nullptr) {
-        QMessageBox::information(this, brewnest::tr("staff.owner_only"), brewnest::tr("staff.owner_only_msg"));
+        QMessageBox::information(
+            this, brewnest::tr("staff.owner_only"), brewnest::tr("staff.owner_only_msg"));
         return;
     }
     ReceiptFields typed;
@@ -234,14 +235,16 @@ bool AdminReceiptPanel::_save_printer(bool quiet)
         return false;
     }
     if (!quiet)
-        QMessageBox::information(this, QStringLiteral("Saved"), QStringLiteral("Printer settings saved for this PC."));
+        QMessageBox::information(
+            this, QStringLiteral("Saved"), QStringLiteral("Printer settings saved for this PC."));
     return true;
 }
 
 void AdminReceiptPanel::_test_print()
 {
     if (printer_->currentData().toString().isEmpty()) {
-        QMessageBox::information(this, QStringLiteral("Test print"), QStringLiteral("Choose a printer first."));
+        QMessageBox::information(
+            this, QStringLiteral("Test print"), QStringLiteral("Choose a printer first."));
         return;
     }
     if (!_save_printer(true))

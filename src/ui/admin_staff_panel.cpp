@@ -156,7 +156,8 @@ void AdminStaffPanel::_rebuild_role_combo(QComboBox *combo, const std::optional<
     const QSignalBlocker blocker(combo);
     combo->clear();
     for (const std::string &offered : offered_staff_roles(actor_role_)) {
-        combo->addItem(brewnest::tr("staff.role." + offered) + QStringLiteral(" — ") + brewnest::tr("staff.role." + offered + "_desc"),
+        combo->addItem(brewnest::tr("staff.role." + offered) + QStringLiteral(" — ")
+                + brewnest::tr("staff.role." + offered + "_desc"),
             qs(offered));
     }
     int index = combo->findData(qs(keep));
@@ -208,7 +209,7 @@ void AdminStaffPanel::_clear_staff_list()
 void AdminStaffPanel::_set_count(int count)
 {
     active_count_ = count;
-    count_->setText(brewnest::tr("staff.count", {{"count", QString::number(count)}}));
+    count_->setText(brewnest::tr("staff.count", { { "count", QString::number(count) } }));
 }
 
 void AdminStaffPanel::_reload_cashiers()
@@ -241,7 +242,8 @@ void AdminStaffPanel::_reload_cashiers()
 void AdminStaffPanel::_add_cashier()
 {
     if (!_bound()) {
-        QMessageBox::information(this, brewnest::tr("staff.owner_only"), brewnest::tr("staff.owner_only_msg"));
+        QMessageBox::information(
+            this, brewnest::tr("staff.owner_only"), brewnest::tr("staff.owner_only_msg"));
         return;
     }
     const QString name = name_->text().trimmed();
@@ -266,7 +268,8 @@ void AdminStaffPanel::_add_cashier()
     if (created.is_object() && created.contains("role") && created["role"].is_string()
         && !created["role"].get<std::string>().empty())
         shown = created["role"].get<std::string>();
-    QMessageBox::information(this, brewnest::tr("staff.add"), name + QStringLiteral(" · ") + staff_role_label(shown));
+    QMessageBox::information(
+        this, brewnest::tr("staff.add"), name + QStringLiteral(" · ") + staff_role_label(shown));
 }
 
 void AdminStaffPanel::_edit_staff(const std::string &id, const std::string &name, const std::string &role)
@@ -322,7 +325,8 @@ void AdminStaffPanel::_delete_staff(const std::string &id, const std::string &na
     if (!_bound() || !_can_manage_staff())
         return;
     const auto answer = QMessageBox::question(this, brewnest::tr("staff.delete"),
-        brewnest::tr("staff.delete_confirm", {{"name", qs(name)}}), QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        brewnest::tr("staff.delete_confirm", { { "name", qs(name) } }), QMessageBox::Yes | QMessageBox::No,
+        QMessageBox::No);
     if (answer != QMessageBox::Yes)
         return;
     try {

@@ -24,7 +24,8 @@ void warn(QWidget *parent, const ActionNotice &notice)
 
 ActionNotice failure(const char *title, const char *lead, const std::exception &error)
 {
-    return {QString::fromUtf8(title), QString::fromUtf8(lead) + QLatin1Char('\n') + QString::fromUtf8(error.what())};
+    return { QString::fromUtf8(title),
+        QString::fromUtf8(lead) + QLatin1Char('\n') + QString::fromUtf8(error.what()) };
 }
 
 // A store that fails mid-action (a locked or full disk) must not end the program from a slot.
@@ -78,23 +79,30 @@ void MenuActions::_report(const ItemEditOutcome &outcome, bool categories_change
     host_.set_status(outcome.status);
 }
 
+std::optional<ItemValues> MenuActions::_run_item_dialog(AddItemDialog &dialog)
+{
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    const ItemValues values = dialog.values();
+    if (const auto refusal = check_item_values(values)) {
+        warn(host_.dialog_parent(), *refusal);
+        return std::nullopt;
+    }
+    return values;
+}
+
 void MenuActions::add_item()
 {
     if (!_guard(QStringLiteral("Only owner or manager can add menu items.")))
         return;
     LocalDB &db = host_.db();
-    AddItemDialog dialog(dialog_categories(db), QStringLiteral("Add Menu Item"), QString(), QStringLiteral("20"),
-        host_.current_category_name(), std::nullopt, host_.dialog_parent());
-    if (dialog.exec() != QDialog::Accepted)
+    AddItemDialog dialog(dialog_categories(db), QStringLiteral("Add Menu Item"), QString(),
+        QStringLiteral("20"), host_.current_category_name(), std::nullopt, host_.dialog_parent());
+    const std::optional<ItemValues> values = _run_item_dialog(dialog);
+    if (!values)
         return;
-    const ItemValues values = dialog.values();
-    if (const auto refusal = check_item_values(values)) {
-        warn(host_.dialog_parent(), *refusal);
-        return;
-    }
-    reporting_failures(host_.dialog_parent(), "Save failed", [&] {
-        _report(add_menu_item(db, *host_.api(), host_.shop_id(), values), true);
-    });
+    reporting_failures(host_.dialog_parent(), "Save failed",
+        [&] { _report(add_menu_item(db, *host_.api(), host_.shop_id(), *values), true); });
 }
 
 void MenuActions::edit_item(const std::string &item_id)
@@ -106,19 +114,14 @@ void MenuActions::edit_item(const std::string &item_id)
     if (!item)
         return;
     const std::string category = db.category_name(item->category_id).value_or("Tea");
-    AddItemDialog dialog(dialog_categories(db), QStringLiteral("Edit Menu Item"), QString::fromStdString(item->name),
-        QString::fromStdString(item->price), category.empty() ? std::string("Tea") : category, item->image_path,
-        host_.dialog_parent());
-    if (dialog.exec() != QDialog::Accepted)
+    AddItemDialog dialog(dialog_categories(db), QStringLiteral("Edit Menu Item"),
+        QString::fromStdString(item->name), QString::fromStdString(item->price),
+        category.empty() ? std::string("Tea") : category, item->image_path, host_.dialog_parent());
+    const std::optional<ItemValues> values = _run_item_dialog(dialog);
+    if (!values)
         return;
-    const ItemValues values = dialog.values();
-    if (const auto refusal = check_item_values(values)) {
-        warn(host_.dialog_parent(), *refusal);
-        return;
-    }
-    reporting_failures(host_.dialog_parent(), "Save failed", [&] {
-        _report(edit_menu_item(db, *host_.api(), host_.shop_id(), *item, values), true);
-    });
+    reporting_failures(host_.dialog_parent(), "Save failed",
+        [&] { _report(edit_menu_item(db, *host_.api(), host_.shop_id(), *item, *values), true); });
 }
 
 void MenuActions::delete_menu_item(const std::string &item_id, const std::string &name)
@@ -168,8 +171,8 @@ void MenuActions::export_menu_excel()
 {
     if (!_guard(QStringLiteral("Only owner or manager can export the menu.")))
         return;
-    QString path = _save_file_name(QStringLiteral("Export menu Excel"), QStringLiteral("TilloWave_menu.xlsx"),
-        EXCEL_FILTER);
+    QString path = _save_file_name(
+        QStringLiteral("Export menu Excel"), QStringLiteral("TilloWave_menu.xlsx"), EXCEL_FILTER);
     if (path.isEmpty())
         return;
     path = with_xlsx_suffix(path);
@@ -181,7 +184,8 @@ void MenuActions::export_menu_excel()
         warn(host_.dialog_parent(), failure("Export failed", "Could not save Excel file:", error));
         return;
     }
-    QMessageBox::information(host_.dialog_parent(), QStringLiteral("Menu exported"), QStringLiteral("Saved:\n") + path);
+    QMessageBox::information(
+        host_.dialog_parent(), QStringLiteral("Menu exported"), QStringLiteral("Saved:\n") + path);
     host_.set_status(QStringLiteral("Exported %1 menu items").arg(rows.size()));
 }
 
@@ -198,7 +202,8 @@ void MenuActions::_download_menu_template()
         warn(host_.dialog_parent(), failure("Template", "Could not save template:", error));
         return;
     }
-    QMessageBox::information(host_.dialog_parent(), QStringLiteral("Template saved"), template_saved_text(path));
+    QMessageBox::information(
+        host_.dialog_parent(), QStringLiteral("Template saved"), template_saved_text(path));
 }
 
 } // namespace brewnest

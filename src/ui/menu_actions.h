@@ -15,7 +15,9 @@ namespace brewnest {
 
 class ApiClient;
 class LocalDB;
+class AddItemDialog;
 struct ItemEditOutcome;
+struct ItemValues;
 
 // What the actions need from the main window.
 class MenuHost {
@@ -57,6 +59,8 @@ protected:
 private:
     // Session first, then the role; `refusal` is the "Admin only" text, none for no notice.
     bool _guard(const std::optional<QString> &refusal);
+    // The dialog's values once accepted and checked ("Invalid" warnings), else none.
+    std::optional<ItemValues> _run_item_dialog(AddItemDialog &dialog);
     // Warns, then redraws the menu and shows the status when the item changed; a delete keeps
     // the category bar as it is.
     void _report(const ItemEditOutcome &outcome, bool categories_changed);

@@ -28,17 +28,18 @@ QString message_of(const std::exception &error)
 
 ActionNotice notice(const char *title, const char *lead, const std::exception &error)
 {
-    return {QString::fromUtf8(title), QString::fromUtf8(lead) + QLatin1Char('\n') + message_of(error)};
+    return { QString::fromUtf8(title), QString::fromUtf8(lead) + QLatin1Char('\n') + message_of(error) };
 }
 
 Json item_body(const std::string &name, const Decimal &price, const std::string &category)
 {
-    return {{"name", name}, {"price", price.to_string()}, {"category_name", category}};
+    return { { "name", name }, { "price", price.to_string() }, { "category_name", category } };
 }
 
-Json new_item_body(const std::string &id, const std::string &name, const Decimal &price, const std::string &category)
+Json new_item_body(
+    const std::string &id, const std::string &name, const Decimal &price, const std::string &category)
 {
-    Json body = {{"id", id}};
+    Json body = { { "id", id } };
     body.update(item_body(name, price, category));
     return body;
 }
@@ -62,8 +63,9 @@ QString gst_note(const LocalDB &store, const std::vector<ImportRow> &rows, const
     const QString shown = qs(rate.to_fixed(2));
     const std::string receipt_template = store.get_setting("receipt_template", "");
     if (receipt_template.empty() || receipt_template == "simple") {
-        return QStringLiteral("\nGST % saved from Excel (default: %1%).\n"
-                              "To print GST on bills, go to Admin \u2192 Receipt settings and choose a GST template.")
+        return QStringLiteral(
+            "\nGST % saved from Excel (default: %1%).\n"
+            "To print GST on bills, go to Admin \u2192 Receipt settings and choose a GST template.")
             .arg(shown);
     }
     QString note = QStringLiteral("\nPer-item GST % saved from Excel (default: %1%).").arg(shown);
@@ -87,10 +89,10 @@ QString gst_note(const LocalDB &store, const std::vector<ImportRow> &rows, const
 std::optional<ActionNotice> check_item_values(const ItemValues &values)
 {
     if (values.name.empty())
-        return ActionNotice{QStringLiteral("Invalid"), QStringLiteral("Enter item name")};
+        return ActionNotice { QStringLiteral("Invalid"), QStringLiteral("Enter item name") };
     Decimal price;
     if (!Decimal::try_parse(values.price, price))
-        return ActionNotice{QStringLiteral("Invalid"), QStringLiteral("Price must be a number")};
+        return ActionNotice { QStringLiteral("Invalid"), QStringLiteral("Price must be a number") };
     return std::nullopt;
 }
 
@@ -100,12 +102,12 @@ std::vector<std::string> dialog_categories(const LocalDB &store)
     for (const CategoryRow &category : store.list_categories())
         names.push_back(category.name);
     if (names.empty())
-        names = {"Tea", "Snacks"};
+        names = { "Tea", "Snacks" };
     return names;
 }
 
-ItemEditOutcome add_menu_item(LocalDB &store, const ApiClient &api, const std::string &shop_id,
-                              const ItemValues &values)
+ItemEditOutcome add_menu_item(
+    LocalDB &store, const ApiClient &api, const std::string &shop_id, const ItemValues &values)
 {
     const Decimal price = Decimal::parse(values.price);
     const std::string category = values.category.empty() ? std::string("Tea") : values.category;
@@ -114,50 +116,52 @@ ItemEditOutcome add_menu_item(LocalDB &store, const ApiClient &api, const std::s
         api.create_menu_item(shop_id, new_item_body(id, values.name, price, category));
     } catch (const std::exception &error) {
         store.delete_item(id);
-        return {false, notice("Save failed", "Could not save item to server:", error), {}};
+        return { false, notice("Save failed", "Could not save item to server:", error), {} };
     }
-    ItemEditOutcome outcome{true, std::nullopt, QStringLiteral("Added: ") + qs(values.name)};
+    ItemEditOutcome outcome { true, std::nullopt, QStringLiteral("Added: ") + qs(values.name) };
     if (values.image_source) {
         try {
             apply_item_image(&api, shop_id, store, id, values.image_source);
         } catch (const std::exception &error) {
-            outcome.warning = notice("Image not saved", "Item was saved but the image could not be uploaded:", error);
+            outcome.warning
+                = notice("Image not saved", "Item was saved but the image could not be uploaded:", error);
         }
     }
     return outcome;
 }
 
 ItemEditOutcome edit_menu_item(LocalDB &store, const ApiClient &api, const std::string &shop_id,
-                               const ItemRow &item, const ItemValues &values)
+    const ItemRow &item, const ItemValues &values)
 {
     const Decimal price = Decimal::parse(values.price);
-    const std::string category = values.category.empty() ? category_or_tea(store, item.category_id) : values.category;
+    const std::string category
+        = values.category.empty() ? category_or_tea(store, item.category_id) : values.category;
     try {
         api.update_menu_item(shop_id, item.id, item_body(values.name, price, category));
     } catch (const std::exception &error) {
-        return {false, notice("Save failed", "Could not save changes to server:", error), {}};
+        return { false, notice("Save failed", "Could not save changes to server:", error), {} };
     }
     store.update_item(item.id, values.name, price, category);
-    ItemEditOutcome outcome{true, std::nullopt, QStringLiteral("Updated: ") + qs(values.name)};
+    ItemEditOutcome outcome { true, std::nullopt, QStringLiteral("Updated: ") + qs(values.name) };
     try {
         apply_item_image(&api, shop_id, store, item.id, values.image_source, values.image_cleared);
     } catch (const std::exception &error) {
-        outcome.warning =
-            notice("Image not saved", "Item details were saved but the image could not be updated:", error);
+        outcome.warning
+            = notice("Image not saved", "Item details were saved but the image could not be updated:", error);
     }
     return outcome;
 }
 
 ItemEditOutcome delete_menu_item(LocalDB &store, const ApiClient &api, const std::string &shop_id,
-                                 const std::string &item_id, const std::string &name)
+    const std::string &item_id, const std::string &name)
 {
     try {
         api.delete_menu_item(shop_id, item_id);
     } catch (const std::exception &error) {
-        return {false, notice("Delete failed", "Could not delete item on server:", error), {}};
+        return { false, notice("Delete failed", "Could not delete item on server:", error), {} };
     }
     store.delete_item(item_id);
-    return {true, std::nullopt, QStringLiteral("Deleted: ") + qs(name)};
+    return { true, std::nullopt, QStringLiteral("Deleted: ") + qs(name) };
 }
 
 std::optional<ActionNotice> import_refusal(const MenuImport &parsed)
@@ -165,12 +169,13 @@ std::optional<ActionNotice> import_refusal(const MenuImport &parsed)
     if (!parsed.rows.empty())
         return std::nullopt;
     if (!parsed.messages.empty())
-        return ActionNotice{QStringLiteral("Import failed"), first_lines(parsed.messages, 12)};
-    return ActionNotice{QStringLiteral("Import failed"), QStringLiteral("No menu rows found in the sheet.")};
+        return ActionNotice { QStringLiteral("Import failed"), first_lines(parsed.messages, 12) };
+    return ActionNotice { QStringLiteral("Import failed"),
+        QStringLiteral("No menu rows found in the sheet.") };
 }
 
-ImportSummary import_menu_rows(LocalDB &store, const ApiClient &api, const std::string &shop_id,
-                               const MenuImport &parsed)
+ImportSummary import_menu_rows(
+    LocalDB &store, const ApiClient &api, const std::string &shop_id, const MenuImport &parsed)
 {
     ImportSummary summary;
     auto apply_photo = [&](const ImportRow &row, const std::string &id) {
@@ -231,7 +236,9 @@ QString import_summary_text(const ImportSummary &summary, const MenuImport &pars
 
 QString import_status_text(const ImportSummary &summary)
 {
-    return QStringLiteral("Menu import \u2014 %1 added, %2 updated").arg(summary.created).arg(summary.updated);
+    return QStringLiteral("Menu import \u2014 %1 added, %2 updated")
+        .arg(summary.created)
+        .arg(summary.updated);
 }
 
 std::vector<ExportRow> menu_export_rows(const LocalDB &store)
@@ -260,7 +267,8 @@ std::string export_gst_rate(const LocalDB &store)
 
 QString with_xlsx_suffix(const QString &path)
 {
-    return path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive) ? path : path + QStringLiteral(".xlsx");
+    return path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive) ? path
+                                                                       : path + QStringLiteral(".xlsx");
 }
 
 QString template_saved_text(const QString &path)

@@ -20,8 +20,8 @@ struct ItemRow;
 // What the item dialog hands back.
 struct ItemValues {
     std::string category; // trimmed
-    std::string name;     // trimmed
-    std::string price;    // trimmed text
+    std::string name; // trimmed
+    std::string price; // trimmed text
     std::optional<std::string> image_source;
     bool image_cleared = false;
 };
@@ -46,13 +46,13 @@ std::vector<std::string> dialog_categories(const LocalDB &store);
 
 // Creates the item locally for its id, then at the service; a refusal takes the local item
 // back out. A photo that fails leaves the item saved.
-ItemEditOutcome add_menu_item(LocalDB &store, const ApiClient &api, const std::string &shop_id,
-                              const ItemValues &values);
+ItemEditOutcome add_menu_item(
+    LocalDB &store, const ApiClient &api, const std::string &shop_id, const ItemValues &values);
 // The service first: when it refuses, nothing changes locally.
 ItemEditOutcome edit_menu_item(LocalDB &store, const ApiClient &api, const std::string &shop_id,
-                               const ItemRow &item, const ItemValues &values);
+    const ItemRow &item, const ItemValues &values);
 ItemEditOutcome delete_menu_item(LocalDB &store, const ApiClient &api, const std::string &shop_id,
-                                 const std::string &item_id, const std::string &name);
+    const std::string &item_id, const std::string &name);
 
 // The refusal of a workbook that gave no rows, or none when there is something to import.
 std::optional<ActionNotice> import_refusal(const MenuImport &parsed);
@@ -62,14 +62,14 @@ struct ImportSummary {
     int updated = 0;
     int failed = 0;
     std::vector<std::string> notes; // "{name}: {message}", "{name} image: {message}"
-    QString gst_note;               // empty when no row has a rate
+    QString gst_note; // empty when no row has a rate
 };
 
 // Row by row in sheet order: an active item of the same name (any letter case) is updated,
 // others are created; a row the service refuses counts as failed and leaves no local item.
 // Stores the most common rate as the shop's default `gst_rate`.
-ImportSummary import_menu_rows(LocalDB &store, const ApiClient &api, const std::string &shop_id,
-                               const MenuImport &parsed);
+ImportSummary import_menu_rows(
+    LocalDB &store, const ApiClient &api, const std::string &shop_id, const MenuImport &parsed);
 QString import_summary_text(const ImportSummary &summary, const MenuImport &parsed);
 QString import_status_text(const ImportSummary &summary);
 

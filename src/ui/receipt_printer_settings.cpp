@@ -40,9 +40,11 @@ bool template_prints_gst(const std::string &template_value)
 QString template_hint(const std::string &template_value)
 {
     if (template_prints_gst(template_value))
-        return QStringLiteral("Each item uses the GST % from Excel. Fallback rate is only for items with a blank "
-                              "GST % column. GSTIN is optional.");
-    return QStringLiteral("Simple template \u2014 no GST breakdown. Choose a GST template to print tax lines on bills.");
+        return QStringLiteral(
+            "Each item uses the GST % from Excel. Fallback rate is only for items with a blank "
+            "GST % column. GSTIN is optional.");
+    return QStringLiteral(
+        "Simple template \u2014 no GST breakdown. Choose a GST template to print tax lines on bills.");
 }
 
 ReceiptFields load_receipt_fields(const LocalDB *store)
@@ -65,16 +67,17 @@ nlohmann::ordered_json receipt_settings_body(const ReceiptFields &typed)
     if (!Decimal::try_parse(rate_text, rate))
         throw UserError("Enter a valid GST rate (e.g. 5).");
     return {
-        {"receipt_template", typed.receipt_template.empty() ? std::string("simple") : typed.receipt_template},
-        {"address", text_or_null(trim(typed.address))},
-        {"receipt_phone", text_or_null(trim(typed.phone))},
-        {"gstin", text_or_null(upper(trim(typed.gstin)))},
-        {"gst_rate", rate.to_string()},
+        { "receipt_template",
+            typed.receipt_template.empty() ? std::string("simple") : typed.receipt_template },
+        { "address", text_or_null(trim(typed.address)) },
+        { "receipt_phone", text_or_null(trim(typed.phone)) },
+        { "gstin", text_or_null(upper(trim(typed.gstin))) },
+        { "gst_rate", rate.to_string() },
     };
 }
 
-bool save_receipt_settings(LocalDB &store, const ApiClient &api, const std::string &shop_id,
-                           const nlohmann::ordered_json &body)
+bool save_receipt_settings(
+    LocalDB &store, const ApiClient &api, const std::string &shop_id, const nlohmann::ordered_json &body)
 {
     apply_receipt_settings(store, body);
     try {

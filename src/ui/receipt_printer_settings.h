@@ -49,8 +49,8 @@ nlohmann::ordered_json receipt_settings_body(const ReceiptFields &typed);
 
 // Stores the body locally at once, then sends it and stores the service's answer over it.
 // A failing service leaves the local values as saved; the answer tells whether it took them.
-bool save_receipt_settings(LocalDB &store, const ApiClient &api, const std::string &shop_id,
-                           const nlohmann::ordered_json &body);
+bool save_receipt_settings(
+    LocalDB &store, const ApiClient &api, const std::string &shop_id, const nlohmann::ordered_json &body);
 
 struct PrinterEntry {
     std::string label;

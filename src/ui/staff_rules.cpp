@@ -51,8 +51,8 @@ bool can_manage_staff(const std::string &actor_role)
 std::vector<std::string> offered_staff_roles(const std::string &actor_role)
 {
     if (can_manage_staff(actor_role))
-        return {"cashier", "manager", "owner"};
-    return {"cashier"};
+        return { "cashier", "manager", "owner" };
+    return { "cashier" };
 }
 
 std::vector<StaffRecord> active_staff(const nlohmann::ordered_json &records)
@@ -66,7 +66,8 @@ std::vector<StaffRecord> active_staff(const nlohmann::ordered_json &records)
         const auto active = record.find("is_active");
         if (active == record.end() || !active->is_boolean() || !active->get<bool>())
             continue;
-        out.push_back({text_member(record, "id"), text_member(record, "username"), text_member(record, "role")});
+        out.push_back(
+            { text_member(record, "id"), text_member(record, "username"), text_member(record, "role") });
     }
     return out;
 }

@@ -64,7 +64,7 @@ private:
         if (window == nullptr || !window->isVisible() || window == last_)
             return;
         if (auto *box = qobject_cast<QMessageBox *>(window))
-            seen_.push_back({box->windowTitle(), box->text(), box->icon()});
+            seen_.push_back({ box->windowTitle(), box->text(), box->icon() });
         last_ = window;
         if (handlers_.empty()) {
             if (auto *dialog = qobject_cast<QDialog *>(window))

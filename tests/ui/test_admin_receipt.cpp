@@ -5,8 +5,8 @@
 #include "admin_fixture.h"
 #include "manual_clock.h"
 #include "modal_answers.h"
-#include "test_http_server.h"
 #include "temp_dir.h"
+#include "test_http_server.h"
 
 #include "db/local_db.h"
 #include "services/api_client.h"
@@ -50,8 +50,8 @@ protected:
     }
 
     TempDir dir;
-    ManualClock clock{"2024-05-01T10:00:00Z"};
-    LocalDB db{dir.file("pos/brewnest.db"), &clock};
+    ManualClock clock { "2024-05-01T10:00:00Z" };
+    LocalDB db { dir.file("pos/brewnest.db"), &clock };
     ModalAnswers answers;
     AdminPage page;
 };
@@ -72,7 +72,8 @@ TEST_F(ReceiptPanelTest, SavesLocallyAndStoresTheServiceAnswerOverIt)
     button_with_text(page, QStringLiteral("Save receipt settings"))->click();
 
     ASSERT_EQ(server.requests_to(OWNER_PATH).size(), 1u);
-    EXPECT_EQ(Json::parse(server.requests_to(OWNER_PATH)[0].body), Json::parse(R"({"receipt_template": "gst_igst",
+    EXPECT_EQ(
+        Json::parse(server.requests_to(OWNER_PATH)[0].body), Json::parse(R"({"receipt_template": "gst_igst",
         "address": "12 MG Road", "receipt_phone": null, "gstin": "29ABCDE1234F1Z5", "gst_rate": "12.5"})"));
     EXPECT_EQ(setting("shop_address"), "12 MG Road, Bengaluru");
     EXPECT_EQ(setting("receipt_phone"), "");
@@ -80,7 +81,8 @@ TEST_F(ReceiptPanelTest, SavesLocallyAndStoresTheServiceAnswerOverIt)
     EXPECT_EQ(setting("gst_rate"), "12.5");
     ASSERT_EQ(answers.seen().size(), 1u);
     EXPECT_EQ(answers.seen()[0].title, QStringLiteral("Saved"));
-    EXPECT_EQ(answers.seen()[0].text, QStringLiteral("Receipt settings saved. They will print on bills from this POS."));
+    EXPECT_EQ(answers.seen()[0].text,
+        QStringLiteral("Receipt settings saved. They will print on bills from this POS."));
     EXPECT_THAT(label_texts(page, "kvValue").toStdString(), HasSubstr("GST \u2014 IGST"));
 }
 
@@ -107,7 +109,7 @@ TEST_F(ReceiptPanelTest, RefusesARateThatIsNoNumberAndSignedOutSaves)
 {
     TestHttpServer server;
     bind(server.base_url());
-    for (const char *rate : {"abc", "Infinity", "NaN"}) {
+    for (const char *rate : { "abc", "Infinity", "NaN" }) {
         fill("receiptGstRate", rate);
         answers.box();
         button_with_text(page, QStringLiteral("Save receipt settings"))->click();
@@ -121,7 +123,8 @@ TEST_F(ReceiptPanelTest, RefusesARateThatIsNoNumberAndSignedOutSaves)
     AdminPage signed_out;
     answers.box();
     button_with_text(signed_out, QStringLiteral("Save receipt settings"))->click();
-    EXPECT_EQ(answers.seen().back().text, QStringLiteral("Sign in to a shop as its owner or manager to do this."));
+    EXPECT_EQ(
+        answers.seen().back().text, QStringLiteral("Sign in to a shop as its owner or manager to do this."));
 }
 
 TEST_F(ReceiptPanelTest, TemplateChoiceEnablesTheGstFieldsWithoutClearingThem)
@@ -171,9 +174,9 @@ TEST(PrinterEntries, KeepsASavedPrinterThatIsNoLongerInstalled)
             out.push_back(entry.name);
         return out;
     };
-    EXPECT_EQ(names(printer_entries({"A", "B"}, "")), (std::vector<std::string>{"", "A", "B"}));
-    EXPECT_EQ(names(printer_entries({"A", "B"}, "B")), (std::vector<std::string>{"", "A", "B"}));
-    EXPECT_EQ(names(printer_entries({"A"}, "Gone")), (std::vector<std::string>{"", "A", "Gone"}));
+    EXPECT_EQ(names(printer_entries({ "A", "B" }, "")), (std::vector<std::string> { "", "A", "B" }));
+    EXPECT_EQ(names(printer_entries({ "A", "B" }, "B")), (std::vector<std::string> { "", "A", "B" }));
+    EXPECT_EQ(names(printer_entries({ "A" }, "Gone")), (std::vector<std::string> { "", "A", "Gone" }));
     EXPECT_EQ(printer_entries({}, "")[0].label, "None \u2014 save receipt file only");
 }
 
@@ -235,7 +238,8 @@ TEST_F(ReceiptPanelTest, TestPrintNeedsAPrinterAndSavesTheChoicesEvenWhenItFails
     button_with_text(page, QStringLiteral("Test print"))->click();
     ASSERT_EQ(answers.seen().size(), 2u);
     EXPECT_EQ(answers.seen()[1].icon, QMessageBox::Warning);
-    EXPECT_EQ(answers.seen()[1].text, QStringLiteral("Printing is only supported on Windows. Receipt saved to file."));
+    EXPECT_EQ(answers.seen()[1].text,
+        QStringLiteral("Printing is only supported on Windows. Receipt saved to file."));
     EXPECT_EQ(setting(SETTING_PAPER), "80");
 }
 

@@ -52,8 +52,14 @@ TEST(StaffRules, RolesReadOnThePage)
         std::optional<std::string> role;
         const char *page_role;
     } cases[] = {
-        {std::nullopt, "cashier"}, {"", "cashier"}, {"Manager", "manager"}, {"OWNER", "owner"},
-        {"Role.OWNER", "owner"}, {"superadmin", "cashier"}, {"boss", "cashier"}, {"owner.", "cashier"},
+        { std::nullopt, "cashier" },
+        { "", "cashier" },
+        { "Manager", "manager" },
+        { "OWNER", "owner" },
+        { "Role.OWNER", "owner" },
+        { "superadmin", "cashier" },
+        { "boss", "cashier" },
+        { "owner.", "cashier" },
     };
     for (const auto &c : cases)
         EXPECT_EQ(normalize_staff_role(c.role), c.page_role) << c.role.value_or("none");
@@ -73,7 +79,7 @@ TEST(StaffRules, RolesReadOnThePage)
 
 class AdminStaffCloudTest : public DemoCloudTest {
 protected:
-    LocalDB db{dir.file("pos/brewnest.db")};
+    LocalDB db { dir.file("pos/brewnest.db") };
     ModalAnswers answers;
 };
 
@@ -85,7 +91,7 @@ TEST_F(AdminStaffCloudTest, OwnerGivesAnyRoleAndEditsAndRemovesStaff)
     page.bind(api, DEMO_SHOP, &db);
 
     EXPECT_EQ(combo_data(*child<QComboBox>(page, "staffRole")),
-        QStringList({QStringLiteral("cashier"), QStringLiteral("manager"), QStringLiteral("owner")}));
+        QStringList({ QStringLiteral("cashier"), QStringLiteral("manager"), QStringLiteral("owner") }));
     ASSERT_EQ(staff_rows(page).size(), 3);
     for (QFrame *row : staff_rows(page))
         EXPECT_EQ(row->findChildren<QPushButton *>(QStringLiteral("ghostBtn")).size(), 2);
@@ -141,7 +147,7 @@ TEST_F(AdminStaffCloudTest, ManagerSeesTheListReadOnlyAndAddsCashiers)
     page.set_actor_role("manager");
     page.bind(api, DEMO_SHOP, &db);
 
-    EXPECT_EQ(combo_data(*child<QComboBox>(page, "staffRole")), QStringList({QStringLiteral("cashier")}));
+    EXPECT_EQ(combo_data(*child<QComboBox>(page, "staffRole")), QStringList({ QStringLiteral("cashier") }));
     ASSERT_EQ(staff_rows(page).size(), 3);
     for (QFrame *row : staff_rows(page))
         EXPECT_TRUE(row->findChildren<QPushButton *>().isEmpty());
@@ -183,8 +189,8 @@ protected:
 
     static constexpr const char *LIST = "/api/v1/owner/shops/S1/cashiers";
     TempDir dir;
-    ManualClock clock{"2024-05-01T10:00:00Z"};
-    LocalDB db{dir.file("pos/brewnest.db"), &clock};
+    ManualClock clock { "2024-05-01T10:00:00Z" };
+    LocalDB db { dir.file("pos/brewnest.db"), &clock };
     TestHttpServer server;
     std::shared_ptr<ApiClient> api = std::make_shared<ApiClient>(server.base_url(), std::string("tok"));
     ModalAnswers answers;
@@ -195,9 +201,12 @@ TEST_F(AdminStaffServerTest, ShowsActiveRecordsWithTheirPageRoles)
 {
     bind_owner();
     ASSERT_EQ(staff_rows(page).size(), 3);
-    EXPECT_EQ(child<QLabel>(*row_of(page, QStringLiteral("boss")), "kvLabel")->text(), QStringLiteral("Cashier"));
-    EXPECT_EQ(child<QLabel>(*row_of(page, QStringLiteral("ravi")), "kvLabel")->text(), QStringLiteral("Owner"));
-    EXPECT_EQ(child<QLabel>(*row_of(page, QStringLiteral("ravi")), "staffAvatar")->text(), QStringLiteral("R"));
+    EXPECT_EQ(
+        child<QLabel>(*row_of(page, QStringLiteral("boss")), "kvLabel")->text(), QStringLiteral("Cashier"));
+    EXPECT_EQ(
+        child<QLabel>(*row_of(page, QStringLiteral("ravi")), "kvLabel")->text(), QStringLiteral("Owner"));
+    EXPECT_EQ(
+        child<QLabel>(*row_of(page, QStringLiteral("ravi")), "staffAvatar")->text(), QStringLiteral("R"));
     EXPECT_EQ(row_of(page, QStringLiteral("old")), nullptr);
     EXPECT_EQ(row_of(page, QStringLiteral("ghost")), nullptr);
     EXPECT_EQ(page.staff_panel()->active_count(), 3);
@@ -213,7 +222,8 @@ TEST_F(AdminStaffServerTest, ShowsActiveRecordsWithTheirPageRoles)
     button_with_text(*row_of(page, QStringLiteral("boss")), QStringLiteral("Edit"))->click();
     EXPECT_EQ(preset, QStringLiteral("cashier"));
     ASSERT_EQ(sent("PATCH", std::string(LIST) + "/u2").size(), 1u);
-    EXPECT_EQ(Json::parse(sent("PATCH", std::string(LIST) + "/u2")[0].body), Json::parse(R"({"role": "cashier"})"));
+    EXPECT_EQ(
+        Json::parse(sent("PATCH", std::string(LIST) + "/u2")[0].body), Json::parse(R"({"role": "cashier"})"));
 
     // A new password of three characters is refused before anything is sent.
     answers.then([&](QWidget *window) {
@@ -222,7 +232,8 @@ TEST_F(AdminStaffServerTest, ShowsActiveRecordsWithTheirPageRoles)
     });
     answers.box();
     button_with_text(*row_of(page, QStringLiteral("boss")), QStringLiteral("Edit"))->click();
-    EXPECT_EQ(answers.seen().back().text, QStringLiteral("Enter a name and a password of at least 4 characters."));
+    EXPECT_EQ(
+        answers.seen().back().text, QStringLiteral("Enter a name and a password of at least 4 characters."));
     EXPECT_EQ(sent("PATCH", std::string(LIST) + "/u2").size(), 1u);
 }
 
@@ -252,7 +263,8 @@ TEST_F(AdminStaffServerTest, AddChecksTheFormAndShowsRefusals)
     button_with_text(page, QStringLiteral("Add staff"))->click();
     EXPECT_EQ(answers.seen().back().title, QStringLiteral("Could not save staff"));
     EXPECT_THAT(answers.seen().back().text.toStdString(), HasSubstr("HTTP 409: "));
-    EXPECT_EQ(child<QLineEdit>(page, "staffName")->text(), QStringLiteral("asha")) << "the form keeps its entries";
+    EXPECT_EQ(child<QLineEdit>(page, "staffName")->text(), QStringLiteral("asha"))
+        << "the form keeps its entries";
 }
 
 TEST_F(AdminStaffServerTest, AListThatFailsToLoadKeepsTheLastCount)
@@ -288,11 +300,13 @@ TEST(AdminPageUnbound, AsksToSignInFirst)
     EXPECT_THAT(label_texts(page, "pageSub").toStdString(), HasSubstr("0 active"));
     page.refresh(true);
     EXPECT_EQ(label_texts(page, "emptyState"), QStringLiteral("Sign in to a shop to see its staff."));
-    EXPECT_THAT(label_texts(page, "kvValue").toStdString(), HasSubstr("\u2014|\u2014|0 active|\u2014|Simple (no GST)"));
+    EXPECT_THAT(label_texts(page, "kvValue").toStdString(),
+        HasSubstr("\u2014|\u2014|0 active|\u2014|Simple (no GST)"));
     answers.box();
     button_with_text(page, QStringLiteral("Add staff"))->click();
     ASSERT_EQ(answers.seen().size(), 1u);
-    EXPECT_EQ(answers.seen()[0].text, QStringLiteral("Sign in to a shop as its owner or manager to do this."));
+    EXPECT_EQ(
+        answers.seen()[0].text, QStringLiteral("Sign in to a shop as its owner or manager to do this."));
     EXPECT_EQ(answers.seen()[0].icon, QMessageBox::Information);
 }
 
@@ -304,7 +318,7 @@ TEST(AdminPageFrame, NavigationTurnsIntoABarBelowNineHundredPixels)
     const struct {
         int width;
         bool vertical;
-    } steps[] = {{1000, true}, {900, true}, {899, false}, {640, false}, {900, true}};
+    } steps[] = { { 1000, true }, { 900, true }, { 899, false }, { 640, false }, { 900, true } };
     for (const auto &step : steps) {
         page.resize(step.width, 600);
         QCoreApplication::processEvents();

@@ -65,9 +65,13 @@ TEST(ItemValues, NameAndPriceChecks)
         const char *price;
         const char *refusal;
     } cases[] = {
-        {"Tea", "12.5", nullptr}, {"Tea", "0", nullptr}, {"Tea", "-3", nullptr},
-        {"", "12", "Enter item name"}, {"Tea", "abc", "Price must be a number"},
-        {"Tea", "", "Price must be a number"}, {"Tea", "Infinity", "Price must be a number"},
+        { "Tea", "12.5", nullptr },
+        { "Tea", "0", nullptr },
+        { "Tea", "-3", nullptr },
+        { "", "12", "Enter item name" },
+        { "Tea", "abc", "Price must be a number" },
+        { "Tea", "", "Price must be a number" },
+        { "Tea", "Infinity", "Price must be a number" },
     };
     for (const auto &c : cases) {
         const auto refusal = check_item_values(typed("Tea", c.name, c.price));
@@ -83,7 +87,7 @@ TEST(ItemValues, NameAndPriceChecks)
 
 class MenuCloudTest : public DemoCloudTest {
 protected:
-    LocalDB db{dir.file("pos/data/brewnest.db")};
+    LocalDB db { dir.file("pos/data/brewnest.db") };
 };
 
 TEST_F(MenuCloudTest, AddEditAndDeleteAnItemWithAPhoto)
@@ -134,7 +138,8 @@ TEST_F(MenuCloudTest, AddEditAndDeleteAnItemWithAPhoto)
     ASSERT_TRUE(outcome.warning);
     EXPECT_EQ(outcome.warning->title, QStringLiteral("Image not saved"));
     EXPECT_EQ(outcome.warning->text,
-        QStringLiteral("Item details were saved but the image could not be updated:\nCould not read image file"));
+        QStringLiteral(
+            "Item details were saved but the image could not be updated:\nCould not read image file"));
 
     outcome = delete_menu_item(db, *owner, DEMO_SHOP, item->id, edited->name);
     ASSERT_TRUE(outcome.saved);
@@ -151,13 +156,15 @@ TEST_F(MenuCloudTest, RefusalsLeaveTheLocalMenuAsItWas)
     EXPECT_FALSE(outcome.saved);
     ASSERT_TRUE(outcome.warning);
     EXPECT_EQ(outcome.warning->title, QStringLiteral("Save failed"));
-    EXPECT_THAT(outcome.warning->text.toStdString(), StartsWith("Could not save item to server:\nHTTP 403: "));
+    EXPECT_THAT(
+        outcome.warning->text.toStdString(), StartsWith("Could not save item to server:\nHTTP 403: "));
     EXPECT_FALSE(db.find_item_by_name("Lemon Tea"));
 
     const std::string id = db.add_local_item("Ginger Tea", Decimal::parse("22"), "Tea");
     RefusingPort down;
     const ApiClient offline(down.base_url(), std::string("tok"));
-    outcome = edit_menu_item(db, offline, DEMO_SHOP, *db.get_item(id), typed("Snacks", "Ginger Tea XL", "40"));
+    outcome
+        = edit_menu_item(db, offline, DEMO_SHOP, *db.get_item(id), typed("Snacks", "Ginger Tea XL", "40"));
     EXPECT_FALSE(outcome.saved);
     EXPECT_THAT(outcome.warning->text.toStdString(), StartsWith("Could not save changes to server:\n"));
     EXPECT_EQ(db.get_item(id)->name, "Ginger Tea");
@@ -229,16 +236,17 @@ protected:
         server.answer("POST", "/api/v1/shops/S1/menu/items", ScriptedAnswer::json(200, "{}"));
     }
     TempDir dir;
-    LocalDB db{dir.file("pos/data/brewnest.db")};
+    LocalDB db { dir.file("pos/data/brewnest.db") };
     TestHttpServer server;
-    FakeHost host{db};
-    ScriptedMenuActions actions{host};
+    FakeHost host { db };
+    ScriptedMenuActions actions { host };
     ModalAnswers answers;
 };
 
 TEST_F(MenuActionsTest, ImportsNewAndExistingItemsAndCountsTheRefusedRow)
 {
-    const std::string masala = db.add_local_item("Masala Tea", Decimal::parse("20"), "Tea", Decimal::parse("18"));
+    const std::string masala
+        = db.add_local_item("Masala Tea", Decimal::parse("20"), "Tea", Decimal::parse("18"));
     db.set_setting("receipt_template", "gst_cgst_sgst");
     server.answer("PATCH", "/api/v1/shops/S1/menu/items/" + masala, ScriptedAnswer::json(200, "{}"));
     server.handle("POST", "/api/v1/shops/S1/menu/items", [](const RecordedRequest &request) {
@@ -247,25 +255,27 @@ TEST_F(MenuActionsTest, ImportsNewAndExistingItemsAndCountsTheRefusedRow)
         return ScriptedAnswer::json(200, "{}");
     });
     const std::string workbook = dir.file("menu.xlsx");
-    write_menu_export(workbook, {
-        {"MASALA TEA", "Tea", Decimal::parse("22"), std::string("5"), std::nullopt},
-        {"Samosa", "Snacks", Decimal::parse("15"), std::string("5"), std::nullopt},
-        {"Bad Bun", "Snacks", Decimal::parse("30"), std::string("12"), std::nullopt},
-        {"No Price", "Snacks", std::nullopt, std::nullopt, std::nullopt},
-    });
+    write_menu_export(workbook,
+        {
+            { "MASALA TEA", "Tea", Decimal::parse("22"), std::string("5"), std::nullopt },
+            { "Samosa", "Snacks", Decimal::parse("15"), std::string("5"), std::nullopt },
+            { "Bad Bun", "Snacks", Decimal::parse("30"), std::string("12"), std::nullopt },
+            { "No Price", "Snacks", std::nullopt, std::nullopt, std::nullopt },
+        });
     actions.open_name = QString::fromStdString(workbook);
     answers.box();
     actions.import_menu_excel();
 
-    EXPECT_EQ(actions.asked, QStringList({QStringLiteral("Upload menu Excel|Excel files (*.xlsx)")}));
+    EXPECT_EQ(actions.asked, QStringList({ QStringLiteral("Upload menu Excel|Excel files (*.xlsx)") }));
     ASSERT_EQ(answers.seen().size(), 1u);
     EXPECT_EQ(answers.seen()[0].title, QStringLiteral("Menu import"));
     const std::string summary = answers.seen()[0].text.toStdString();
-    EXPECT_THAT(summary, StartsWith("Imported: 1 added, 1 updated, 1 failed.\n"
-                                    "Per-item GST % saved from Excel (default: 5.00%).\nRates: 12.00%, 5.00%."));
+    EXPECT_THAT(summary,
+        StartsWith("Imported: 1 added, 1 updated, 1 failed.\n"
+                   "Per-item GST % saved from Excel (default: 5.00%).\nRates: 12.00%, 5.00%."));
     EXPECT_THAT(summary, HasSubstr("\n\nSheet warnings:\nRow 5 (No Price): "));
     EXPECT_THAT(summary, HasSubstr("\n\nFailed rows:\nBad Bun: HTTP 422: "));
-    EXPECT_EQ(host.statuses, QStringList({QStringLiteral("Menu import \u2014 1 added, 1 updated")}));
+    EXPECT_EQ(host.statuses, QStringList({ QStringLiteral("Menu import \u2014 1 added, 1 updated") }));
     EXPECT_EQ(host.category_reloads, 1);
 
     // The existing item kept its id under the sheet's spelling; its PATCH carried the row.
@@ -293,7 +303,8 @@ TEST_F(MenuActionsTest, ImportWithTheSimpleTemplateSaysToChooseAGstTemplate)
     ASSERT_EQ(answers.seen().size(), 1u);
     EXPECT_THAT(answers.seen()[0].text.toStdString(),
         StartsWith("Imported: 3 added, 0 updated, 0 failed.\nGST % saved from Excel (default: 5.00%).\n"
-        "To print GST on bills, go to Admin \u2192 Receipt settings and choose a GST template.\n\nSheet warnings:\n"));
+                   "To print GST on bills, go to Admin \u2192 Receipt settings and choose a GST "
+                   "template.\n\nSheet warnings:\n"));
 }
 
 TEST_F(MenuActionsTest, UnreadableAndEmptyWorkbooksAreRefused)
@@ -303,16 +314,20 @@ TEST_F(MenuActionsTest, UnreadableAndEmptyWorkbooksAreRefused)
         std::function<void(const std::string &)> make;
         const char *text;
     } cases[] = {
-        {"not a workbook", [](const std::string &path) {
-             QFile file(QString::fromStdString(path));
-             file.open(QIODevice::WriteOnly);
-             file.write("plain text");
-         }, "Could not read Excel file:\n"},
-        {"header only", [](const std::string &path) { write_menu_export(path, {}); },
-         "No menu rows found in the sheet."},
-        {"only bad rows", [](const std::string &path) {
-             write_menu_export(path, {{"", "Tea", Decimal::parse("5"), std::nullopt, std::nullopt}});
-         }, "Row 2: item name is required."},
+        { "not a workbook",
+            [](const std::string &path) {
+                QFile file(QString::fromStdString(path));
+                file.open(QIODevice::WriteOnly);
+                file.write("plain text");
+            },
+            "Could not read Excel file:\n" },
+        { "header only", [](const std::string &path) { write_menu_export(path, {}); },
+            "No menu rows found in the sheet." },
+        { "only bad rows",
+            [](const std::string &path) {
+                write_menu_export(path, { { "", "Tea", Decimal::parse("5"), std::nullopt, std::nullopt } });
+            },
+            "Row 2: item name is required." },
     };
     for (const auto &c : cases) {
         const std::string path = dir.file(std::string(c.what) + ".xlsx");
@@ -335,7 +350,8 @@ TEST_F(MenuActionsTest, ExportAndTemplateGetTheXlsxSuffix)
     actions.save_name = QString::fromStdString(dir.file("exported"));
     answers.box();
     actions.export_menu_excel();
-    EXPECT_EQ(actions.asked.last(), QStringLiteral("Export menu Excel|TilloWave_menu.xlsx|Excel files (*.xlsx)"));
+    EXPECT_EQ(
+        actions.asked.last(), QStringLiteral("Export menu Excel|TilloWave_menu.xlsx|Excel files (*.xlsx)"));
     const QString exported = QString::fromStdString(dir.file("exported.xlsx"));
     EXPECT_TRUE(QFileInfo::exists(exported));
     EXPECT_EQ(answers.seen().back().text, QStringLiteral("Saved:\n") + exported);
@@ -369,9 +385,9 @@ TEST_F(MenuActionsTest, GuardsAskForASessionAndAnOwnerOrManager)
         std::function<void()> run;
         const char *notice;
     } cases[] = {
-        {[&] { actions.add_item(); }, "Only owner or manager can add menu items."},
-        {[&] { actions.import_menu_excel(); }, "Only owner or manager can import the menu."},
-        {[&] { actions.export_menu_excel(); }, "Only owner or manager can export the menu."},
+        { [&] { actions.add_item(); }, "Only owner or manager can add menu items." },
+        { [&] { actions.import_menu_excel(); }, "Only owner or manager can import the menu." },
+        { [&] { actions.export_menu_excel(); }, "Only owner or manager can export the menu." },
     };
     for (const auto &c : cases) {
         answers.clear();
@@ -401,37 +417,41 @@ TEST_F(MenuActionsTest, AddThroughTheDialogPreselectsTheShownCategory)
     });
     actions.add_item();
     EXPECT_EQ(preselected, QStringLiteral("Drinks"));
-    EXPECT_EQ(host.statuses, QStringList({QStringLiteral("Added: Iced Tea")}));
+    EXPECT_EQ(host.statuses, QStringList({ QStringLiteral("Added: Iced Tea") }));
     EXPECT_EQ(host.category_reloads, 1);
     const auto posted = server.requests_to("/api/v1/shops/S1/menu/items");
     ASSERT_EQ(posted.size(), 1u);
     const Json body = Json::parse(posted[0].body);
     EXPECT_EQ(body["id"], db.find_item_by_name("Iced Tea")->id);
-    EXPECT_EQ(body, Json({{"id", body["id"]}, {"name", "Iced Tea"}, {"price", "35"}, {"category_name", "Drinks"}}));
+    EXPECT_EQ(body,
+        Json({ { "id", body["id"] }, { "name", "Iced Tea" }, { "price", "35" },
+            { "category_name", "Drinks" } }));
 
     // Delete asks first; No changes nothing.
     answers.box(QMessageBox::No);
     actions.delete_menu_item(db.find_item_by_name("Iced Tea")->id, "Iced Tea");
     EXPECT_EQ(answers.seen().back().title, QStringLiteral("Delete item"));
     EXPECT_EQ(answers.seen().back().text,
-        QStringLiteral("Delete \u201cIced Tea\u201d from the menu?\n(It will no longer appear for billing.)"));
+        QStringLiteral(
+            "Delete \u201cIced Tea\u201d from the menu?\n(It will no longer appear for billing.)"));
     EXPECT_TRUE(db.find_item_by_name("Iced Tea"));
     EXPECT_EQ(host.item_reloads, 0);
 }
 
 TEST(AddItemDialogEntries, CategoriesAreTrimmedFoldedAndCompleted)
 {
-    EXPECT_EQ(dialog_category_entries({" tea ", "Juice", "TEA", "", "juice"}),
-        (std::vector<QString>{QStringLiteral("tea"), QStringLiteral("Juice"), QStringLiteral("Snacks")}));
-    EXPECT_EQ(dialog_category_entries({}), (std::vector<QString>{QStringLiteral("Tea"), QStringLiteral("Snacks")}));
+    EXPECT_EQ(dialog_category_entries({ " tea ", "Juice", "TEA", "", "juice" }),
+        (std::vector<QString> { QStringLiteral("tea"), QStringLiteral("Juice"), QStringLiteral("Snacks") }));
+    EXPECT_EQ(dialog_category_entries({}),
+        (std::vector<QString> { QStringLiteral("Tea"), QStringLiteral("Snacks") }));
 }
 
 TEST(AddItemDialogPhoto, PreviewFollowsTheChosenAndRemovedPhoto)
 {
     TempDir dir;
     const std::string existing = picture(dir, "old.png");
-    AddItemDialog dialog({"Tea", "Snacks", "Drinks"}, QStringLiteral("Edit Menu Item"), QStringLiteral("Chai"),
-        QStringLiteral("20"), std::string(" Snacks "), existing);
+    AddItemDialog dialog({ "Tea", "Snacks", "Drinks" }, QStringLiteral("Edit Menu Item"),
+        QStringLiteral("Chai"), QStringLiteral("20"), std::string(" Snacks "), existing);
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Edit Menu Item"));
     EXPECT_EQ(dialog.values().category, "Snacks");
     auto *preview = child<QLabel>(dialog, "itemPreview");

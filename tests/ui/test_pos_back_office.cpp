@@ -26,8 +26,9 @@ protected:
     void SetUp() override
     {
         ShellTest::SetUp();
-        server.answer("GET", STAFF, ScriptedAnswer::json(200,
-            R"([{"id": "u1", "username": "ravi", "role": "owner", "is_active": true}])"));
+        server.answer("GET", STAFF,
+            ScriptedAnswer::json(
+                200, R"([{"id": "u1", "username": "ravi", "role": "owner", "is_active": true}])"));
         server.answer("POST", "/api/v1/shops/S1/menu/items", ScriptedAnswer::json(200, "{}"));
         server.answer("DELETE", "/api/v1/shops/S1/menu/items/i-chai", ScriptedAnswer::json(200, "{}"));
     }
