@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QSet>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -211,13 +212,37 @@ std::optional<std::string> ItemGrid::current_category_name() const
     return db_.category_name(category_id_);
 }
 
+ProductCard *ItemGrid::_make_card(const ItemRow &row, const QString &name, const Decimal &price,
+    const std::optional<QPixmap> &photo, bool can_manage, bool can_favourites)
+{
+    std::optional<QString> key;
+    if (row.shortcut_key)
+        key = q(*row.shortcut_key);
+    auto *card = new ProductCard(q(row.id), name, price, photo, show_images_, can_manage, can_favourites, key);
+    const QString id = card->item_id();
+    connect(card, &ProductCard::clicked, this, [this, id, name, price] { emit add_requested(id, name, price); });
+    connect(card, &ProductCard::edit_requested, this, [this, id] { emit edit_requested(id); });
+    connect(card, &ProductCard::delete_requested, this, [this, id, name] { emit delete_requested(id, name); });
+    connect(card, &ProductCard::fav_hotkey_requested, this,
+        [this, id](const QString &request) { emit fav_hotkey_requested(id, request); });
+    return card;
+}
+
 void ItemGrid::reload_items()
 {
     QGridLayout *grid = w_.grid;
     QWidget *host_widget = grid->parentWidget();
     if (host_widget)
         host_widget->setUpdatesEnabled(false);
-    clear_layout(grid);
+    // Fillers and the empty notice go; cards wait to be placed again or deleted below.
+    while (QLayoutItem *item = grid->takeAt(0)) {
+        QWidget *widget = item->widget();
+        if (widget && !qobject_cast<ProductCard *>(widget)) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
 
     const QString query = w_.search->text().trimmed().toLower();
     std::vector<ItemRow> rows;
@@ -228,30 +253,54 @@ void ItemGrid::reload_items()
 
     const bool can_manage = host_.can_admin();
     const bool can_favourites = host_.is_logged_in();
+    const QString access = QStringLiteral("%1%2%3").arg(int(show_images_)).arg(int(can_manage)).arg(int(can_favourites));
+    const QChar sep(0x1f);
+    QHash<QString, QString> current_key; // item id → key of its card as it must look now
+    QSet<ProductCard *> placed;
     int n = 0;
     for (const ItemRow &row : rows) {
-        const QString name = q(row.name);
-        if (!query.isEmpty() && !name.toLower().contains(query))
-            continue;
         Decimal price;
         if (!Decimal::try_parse(row.price, price))
             continue;
-        std::optional<QPixmap> photo;
-        if (show_images_ && row.image_path)
-            photo = thumbs_.pixmap(q(*row.image_path));
-        std::optional<QString> key;
-        if (row.shortcut_key)
-            key = q(*row.shortcut_key);
-        auto *card = new ProductCard(
-            q(row.id), name, price, photo, show_images_, can_manage, can_favourites, std::move(key));
-        const QString id = card->item_id();
-        connect(card, &ProductCard::clicked, this, [this, id, name, price] { emit add_requested(id, name, price); });
-        connect(card, &ProductCard::edit_requested, this, [this, id] { emit edit_requested(id); });
-        connect(card, &ProductCard::delete_requested, this, [this, id, name] { emit delete_requested(id, name); });
-        connect(card, &ProductCard::fav_hotkey_requested, this,
-            [this, id](const QString &request) { emit fav_hotkey_requested(id, request); });
+        const QString id = q(row.id);
+        const QString name = q(row.name);
+        const QString photo_path = show_images_ && row.image_path ? q(*row.image_path) : QString();
+        const QString photo_file = ThumbnailCache::signature(photo_path);
+        const QString key = id + sep + access + sep + name + sep + q(row.price) + sep
+            + q(row.shortcut_key.value_or("-")) + sep + photo_file;
+        current_key.insert(id, key);
+        if (!query.isEmpty() && !name.toLower().contains(query))
+            continue;
+        ProductCard *&card = cards_[key];
+        if (!card) {
+            std::optional<QPixmap> photo;
+            if (!photo_file.isEmpty())
+                photo = thumbs_.pixmap(photo_path, photo_file);
+            card = _make_card(row, name, price, photo, can_manage, can_favourites);
+        }
         grid->addWidget(card, n / GRID_COLS, n % GRID_COLS);
+        card->show();
+        placed.insert(card);
         ++n;
+    }
+    // Cards left out wait hidden for the next search; those that no longer look like their
+    // item (or were built for other access or view) go.
+    for (auto it = cards_.begin(); it != cards_.end();) {
+        ProductCard *card = it.value();
+        if (placed.contains(card)) {
+            ++it;
+            continue;
+        }
+        card->hide();
+        const QString id = it.key().section(sep, 0, 0);
+        const bool stale = it.key().section(sep, 1, 1) != access
+            || (current_key.contains(id) && current_key.value(id) != it.key());
+        if (stale) {
+            card->deleteLater();
+            it = cards_.erase(it);
+        } else {
+            ++it;
+        }
     }
 
     for (int col = 0; col <= GRID_COLS; ++col) {
@@ -265,7 +314,7 @@ void ItemGrid::reload_items()
             grid->addWidget(filler, n / GRID_COLS, col);
         }
     }
-    // Earlier reloads may have stretched a row that now holds cards.
+    // Earlier builds may have stretched a row that now holds cards.
     for (int r = 0; r < grid->rowCount(); ++r)
         grid->setRowStretch(r, 0);
     if (n > 0) {

@@ -1,12 +1,15 @@
 #pragma once
 // The left side of the Billing tab: the category bar (all items, favourites, one category) and
 // the grid of product cards, four to a row, compact or with photos, narrowed by the search text.
-// Cards are rebuilt from the store on every change.
+// The grid is rebuilt from the store on every change. A card whose item, photo file and offered
+// actions are unchanged is kept (hidden while the search leaves it out) instead of being made
+// again, so typing in the search field stays instant with hundreds of items.
 
 #include "core/decimal.h"
 #include "ui/thumbnail_cache.h"
 
 #include <QFrame>
+#include <QHash>
 #include <QList>
 #include <QPixmap>
 
@@ -25,6 +28,7 @@ namespace brewnest {
 
 class BillingHost;
 class LocalDB;
+struct ItemRow;
 
 // The favourites selection of the category bar; category ids are UUIDs, so none equals it.
 inline constexpr char FAVOURITES_SELECTION[] = "__favourites__";
@@ -107,6 +111,8 @@ signals:
 
 private:
     QPushButton *_add_pill(const QString &text, const std::optional<std::string> &selection);
+    ProductCard *_make_card(const ItemRow &row, const QString &name, const Decimal &price,
+        const std::optional<QPixmap> &photo, bool can_manage, bool can_favourites);
 
     LocalDB &db_;
     BillingHost &host_;
@@ -115,6 +121,8 @@ private:
     bool show_images_ = false;
     QList<QPushButton *> cat_buttons_;
     ThumbnailCache thumbs_{CARD_PHOTO_SIZE};
+    // Cards built so far, keyed by item id, access, and everything they show.
+    QHash<QString, ProductCard *> cards_;
 };
 
 } // namespace brewnest

@@ -15,16 +15,23 @@ ThumbnailCache::ThumbnailCache(int size, qint64 max_bytes)
     entries_.setMaxCost(static_cast<qsizetype>(std::max<qint64>(1, max_bytes >> 10)));
 }
 
-std::optional<QPixmap> ThumbnailCache::pixmap(const QString &path)
+QString ThumbnailCache::signature(const QString &path)
 {
     if (path.isEmpty())
-        return std::nullopt;
+        return QString();
     const QFileInfo info(path);
     if (!info.isFile())
-        return std::nullopt;
-    const QString key = path + QLatin1Char('\n')
-        + QString::number(info.lastModified().toMSecsSinceEpoch()) + QLatin1Char('\n')
+        return QString();
+    return path + QLatin1Char('\n') + QString::number(info.lastModified().toMSecsSinceEpoch()) + QLatin1Char('\n')
         + QString::number(info.size());
+}
+
+std::optional<QPixmap> ThumbnailCache::pixmap(const QString &path) { return pixmap(path, signature(path)); }
+
+std::optional<QPixmap> ThumbnailCache::pixmap(const QString &path, const QString &key)
+{
+    if (key.isEmpty())
+        return std::nullopt;
     if (const Entry *hit = entries_.object(key))
         return hit->pixmap.isNull() ? std::nullopt : std::optional<QPixmap>(hit->pixmap);
 

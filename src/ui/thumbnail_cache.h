@@ -18,6 +18,10 @@ public:
 
     // The prepared square thumbnail; none when the file is missing or no readable picture.
     std::optional<QPixmap> pixmap(const QString &path);
+    // The same for a file whose signature the caller already took.
+    std::optional<QPixmap> pixmap(const QString &path, const QString &signature);
+    // Path, modification time and size of the file; empty when it does not exist.
+    static QString signature(const QString &path);
 
     int size() const { return size_; }
 
