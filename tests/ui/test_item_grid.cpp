@@ -116,6 +116,28 @@ TEST_F(ItemGridTest, CardShowsStoredPriceTextAndFavouriteNumber)
     EXPECT_EQ(w.cards().at(0)->findChild<QLabel *>(QStringLiteral("favKey")), nullptr); // Bun
 }
 
+// Cards may be kept between rebuilds, but never show an item as it was before an edit.
+TEST_F(ItemGridTest, RebuiltCardsFollowEditsAndComeBackAfterASearch)
+{
+    const auto bun = db.find_item_by_name("Bun");
+    w.search->setText(QStringLiteral("tea"));
+    EXPECT_EQ(w.cards().size(), 3u);
+    db.update_item(bun->id, "Bun Maska", Decimal::parse("14.50"), "Snacks");
+    db.set_shortcut_key(bun->id, std::string("5"));
+    w.search->clear();
+    ASSERT_EQ(w.cards().size(), 5u);
+    ProductCard *card = w.cards().at(0);
+    EXPECT_EQ(card->name(), QStringLiteral("Bun Maska"));
+    EXPECT_TRUE(card->isVisibleTo(&w.page));
+    EXPECT_EQ(card->findChild<QLabel *>(QStringLiteral("priceGreen"))->text(), QStringLiteral("₹14.50"));
+    EXPECT_EQ(card->findChild<QLabel *>(QStringLiteral("favKey"))->text(), QStringLiteral("5"));
+    // A sign-in changes what the cards offer.
+    EXPECT_FALSE(card->context_menu()->actions().isEmpty());
+    host.logged_in = false;
+    grid.reload_items();
+    EXPECT_EQ(w.cards().at(0)->context_menu(), nullptr);
+}
+
 TEST_F(ItemGridTest, LeftPressAddsTheCardsItem)
 {
     QSignalSpy added(&grid, &ItemGrid::add_requested);
