@@ -91,6 +91,15 @@ struct OwnerDayReport {
     std::vector<CounterCloseRow> counter_closes; // oldest first
 };
 
+// A counter-close upload waiting in `close_queue`: one per business date and cashier.
+struct QueuedClose {
+    std::string id;
+    std::string biz_date;
+    std::string cashier;
+    std::string payload; // JSON text of the upload body
+    std::string created_at;
+};
+
 // Body of the counter-close upload; the sales figures, expected cash and shortage stay local.
 nlohmann::ordered_json counter_close_body(const CounterClose &close);
 

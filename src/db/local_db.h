@@ -139,6 +139,15 @@ public:
     std::vector<CounterCloseRow> list_counter_closes(const std::string &biz_date = {}) const;
     OwnerDayReport owner_day_report(const std::string &biz_date = {}) const;
 
+    // ---- counter-close upload queue (close_queue.cpp) ----
+    // Queues the upload body of a close, replacing the queued one of the same business date and
+    // cashier; returns the entry's id.
+    std::string queue_counter_close(const nlohmann::ordered_json &body);
+    // Oldest first.
+    std::vector<QueuedClose> pending_closes() const;
+    // Removes the entry only while it is still this one: a newer close of the pair stays queued.
+    void mark_close_synced(const std::string &queue_id);
+
 private:
     void _migrate_counter_closes_per_cashier();
 

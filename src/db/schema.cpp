@@ -115,6 +115,14 @@ CREATE TABLE IF NOT EXISTS day_expenses (
     created_at TEXT NOT NULL,
     cashier TEXT NOT NULL DEFAULT ''
 );
+CREATE TABLE IF NOT EXISTS close_queue (
+    id TEXT PRIMARY KEY,
+    biz_date TEXT NOT NULL,
+    cashier TEXT NOT NULL,
+    payload TEXT NOT NULL,
+    created_at TEXT NOT NULL,
+    UNIQUE(biz_date, cashier)
+);
 CREATE TABLE IF NOT EXISTS counter_closes )")
     + COUNTER_CLOSES_COLUMNS + ";\n";
 

@@ -13,12 +13,13 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-Json decode_payload(const std::string &local_id, const std::string &text)
+// `what` names the upload in the error: "bill <local id>", "counter close of <date>".
+Json decode_payload(const std::string &what, const std::string &text)
 {
     try {
         return Json::parse(text);
     } catch (const Json::parse_error &error) {
-        throw std::runtime_error("Queued upload of bill " + local_id + " is not valid JSON: " + error.what());
+        throw std::runtime_error("Queued upload of " + what + " is not valid JSON: " + error.what());
     }
 }
 
@@ -45,7 +46,7 @@ FlushResult flush_sync_queue(LocalDB &store, const ApiClient &client, const std:
     };
     // Bills first, so a bill queued and voided before the same flush arrives before its void.
     for (const auto &row : store.pending_sync()) {
-        const Json payload = decode_payload(row.bill_local_id, row.payload);
+        const Json payload = decode_payload("bill " + row.bill_local_id, row.payload);
         upload([&] {
             client.sync_bill(shop_id, payload);
             // Compared with the row as read: a correction queued meanwhile stays for the next flush.
@@ -53,10 +54,18 @@ FlushResult flush_sync_queue(LocalDB &store, const ApiClient &client, const std:
         });
     }
     for (const auto &row : store.pending_voids()) {
-        const Json payload = decode_payload(row.bill_local_id, row.payload);
+        const Json payload = decode_payload("bill " + row.bill_local_id, row.payload);
         upload([&] {
             client.void_bill(shop_id, row.bill_local_id, payload);
             store.mark_void_synced(row.bill_local_id);
+        });
+    }
+    // Closes last: the owner's figures for the day then include the bills uploaded just before.
+    for (const auto &row : store.pending_closes()) {
+        const Json body = decode_payload("counter close of " + row.biz_date, row.payload);
+        upload([&] {
+            client.sync_counter_close(shop_id, body);
+            store.mark_close_synced(row.id);
         });
     }
     return result;
@@ -64,7 +73,8 @@ FlushResult flush_sync_queue(LocalDB &store, const ApiClient &client, const std:
 
 int pending_upload_count(LocalDB &store)
 {
-    return static_cast<int>(store.pending_sync().size() + store.pending_voids().size());
+    return static_cast<int>(
+        store.pending_sync().size() + store.pending_voids().size() + store.pending_closes().size());
 }
 
 std::string flush_status_text(const FlushResult &result, int left)

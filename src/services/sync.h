@@ -13,16 +13,17 @@ class ApiClient;
 class LocalDB;
 
 struct FlushResult {
-    int succeeded = 0; // bills and voids together
+    int succeeded = 0; // bills, voids and counter closes together
     int failed = 0;
     std::optional<std::string> last_error;
 };
 
-// Posts every queued bill (oldest first), then every queued void, each once; accepted rows leave
-// their queue, refused ones stay for the next flush. A payload that is not JSON ends the flush.
+// Posts every queued bill (oldest first), then every queued void, then every queued counter close,
+// each once; accepted rows leave their queue, refused ones stay for the next flush. A payload that
+// is not JSON ends the flush.
 FlushResult flush_sync_queue(LocalDB &store, const ApiClient &client, const std::string &shop_id);
 
-// Rows waiting in the bill and void queues together.
+// Rows waiting in the bill, void and counter-close queues together.
 int pending_upload_count(LocalDB &store);
 
 // The status line after a flush: "Synced 3, failed 1 — HTTP 500: .... 1 pending" and the like.

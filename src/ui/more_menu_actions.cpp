@@ -16,7 +16,7 @@ void open_counter_close(BillingHost &host, LocalDB &db)
         return;
     const auto close = run_counter_close_dialog(db, host.current_user(), host.dialog_parent());
     if (close)
-        post_counter_close(host, *close);
+        post_counter_close(host, db, *close);
 }
 
 void open_void_bills(BillingHost &host, LocalDB &db, bool is_owner, const std::string &receipts_dir)
@@ -27,19 +27,26 @@ void open_void_bills(BillingHost &host, LocalDB &db, bool is_owner, const std::s
     host.trigger_sync();
 }
 
-void post_counter_close(BillingHost &host, const CounterClose &close)
+void post_counter_close(BillingHost &host, LocalDB &db, const CounterClose &close)
 {
+    const auto body = counter_close_body(close);
+    // Queued before the post, so neither a refusal nor a crash during it loses the close.
+    const std::string queued = db.queue_counter_close(body);
     try {
         const auto api = host.api();
         if (!api)
             throw std::runtime_error("Not signed in");
-        api->sync_counter_close(host.shop_id(), counter_close_body(close));
+        api->sync_counter_close(host.shop_id(), body);
+        db.mark_close_synced(queued);
         host.set_status(QStringLiteral("Counter close saved and sent to owner"));
     } catch (const std::exception &error) {
         const QString message = QString::fromUtf8(error.what());
+        host.refresh_sync_badge();
         host.set_status(QStringLiteral("Counter close saved locally — sync failed: ") + message);
         QMessageBox::warning(host.dialog_parent(), QStringLiteral("Sync pending"),
-            QStringLiteral("Saved on this PC. Owner app will get it after a successful sync.\n\n") + message);
+            QStringLiteral("Saved on this PC. It will be sent to the owner automatically at the next "
+                           "successful sync.\n\n")
+                + message);
     }
 }
 

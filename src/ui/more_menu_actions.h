@@ -18,8 +18,9 @@ class LocalDB;
 void open_counter_close(BillingHost &host, LocalDB &db);
 void open_void_bills(BillingHost &host, LocalDB &db, bool is_owner, const std::string &receipts_dir);
 
-// Posts a close saved on this PC to the current shop; a failure keeps it local and says so.
-void post_counter_close(BillingHost &host, const CounterClose &close);
+// Posts a close saved on this PC to the current shop. The body waits in the store's close queue
+// until the service takes it, so a failed post is sent again by the next background sync.
+void post_counter_close(BillingHost &host, LocalDB &db, const CounterClose &close);
 // The setting `username`, or "owner" / "cashier" by role when it is empty.
 std::string recent_bills_user(const LocalDB &db, bool is_owner);
 

@@ -133,8 +133,9 @@ TEST_F(SyncTest, ACounterCloseIsPostedOrKeptLocallyWithAWarning)
     close.cashier = "ravi";
     close.counted_cash = Decimal(500);
     server.answer("POST", "/api/v1/shops/shop-1/counter-close/sync", ScriptedAnswer::json(200, R"({"ok": true})"));
-    post_counter_close(host, close);
+    post_counter_close(host, db, close);
     EXPECT_EQ(host.last_status(), QStringLiteral("Counter close saved and sent to owner"));
+    EXPECT_TRUE(db.pending_closes().empty());
     const auto posted = server.requests_to("/api/v1/shops/shop-1/counter-close/sync");
     ASSERT_EQ(posted.size(), 1u);
     EXPECT_NE(posted[0].body.find("\"cashier\""), std::string::npos);
@@ -142,10 +143,12 @@ TEST_F(SyncTest, ACounterCloseIsPostedOrKeptLocallyWithAWarning)
     server.answer("POST", "/api/v1/shops/shop-1/counter-close/sync", ScriptedAnswer::json(500, R"({"detail": "down"})"));
     SeenBox box;
     close_next_box(box);
-    post_counter_close(host, close);
+    post_counter_close(host, db, close);
     EXPECT_TRUE(host.last_status().startsWith(QStringLiteral("Counter close saved locally — sync failed: ")));
     EXPECT_EQ(box.title, QStringLiteral("Sync pending"));
-    EXPECT_TRUE(box.text.startsWith(QStringLiteral("Saved on this PC. Owner app will get it after a successful sync.\n\n")));
+    EXPECT_TRUE(box.text.startsWith(QStringLiteral(
+        "Saved on this PC. It will be sent to the owner automatically at the next successful sync.\n\n")));
+    EXPECT_EQ(db.pending_closes().size(), 1u);
 }
 
 TEST(RecentBillsUser, FallsBackToTheRole)

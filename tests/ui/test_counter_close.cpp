@@ -1,0 +1,199 @@
+// The counter close dialog on a real store: the day's figures, expenses as they are entered,
+// the counted cash, and a close whose post fails reaching the service with a later sync.
+
+#include "billing_fixture.h"
+
+#include "test_http_server.h"
+#include "ui/counter_close.h"
+#include "ui/more_menu_actions.h"
+#include "ui/sync_worker.h"
+
+#include <QComboBox>
+#include <QPlainTextEdit>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QTest>
+
+namespace brewnest {
+namespace {
+
+using testing::BillingTest;
+using testing::close_next_box;
+using testing::on_next_modal;
+using testing::ScriptedAnswer;
+using testing::SeenBox;
+using testing::TestHttpServer;
+
+constexpr char CLOSE_PATH[] = "/api/v1/shops/shop-1/counter-close/sync";
+
+template <class T> T *child(QWidget &dialog, const char *name)
+{
+    T *found = dialog.findChild<T *>(QLatin1String(name));
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+}
+
+class CounterCloseTest : public BillingTest {
+protected:
+    void sell(const char *price, const std::string &mode, const std::string &cashier = "ravi")
+    {
+        Cart cart;
+        cart.add(std::nullopt, "Masala Tea", Decimal::parse(price));
+        db.save_bill(cart, mode, std::nullopt, std::nullopt, cashier);
+    }
+
+    void add_expense(CounterCloseDialog &dialog, const char *kind, const char *amount, const char *detail = "")
+    {
+        auto *type = child<QComboBox>(dialog, "closeExpenseType");
+        type->setCurrentIndex(type->findData(QString::fromLatin1(kind)));
+        child<QLineEdit>(dialog, "closeExpenseDetail")->setText(QString::fromUtf8(detail));
+        child<QLineEdit>(dialog, "closeExpenseAmount")->setText(QString::fromLatin1(amount));
+        child<QPushButton>(dialog, "closeAddExpense")->click();
+    }
+};
+
+TEST_F(CounterCloseTest, TheShiftsFiguresGiveTheShortage)
+{
+    sell("120.00", "cash");
+    sell("80.00", "cash");
+    sell("50.00", "upi");
+    sell("40.00", "complimentary");
+    sell("999.00", "cash", "meena"); // another cashier's bill
+
+    CounterCloseDialog dialog(db, " ravi ", nullptr);
+    EXPECT_EQ(child<QLabel>(dialog, "closeHeading")->text(), QStringLiteral("Counter close for 2024-05-01 — ravi"));
+    add_expense(dialog, "milk", "30");
+    EXPECT_EQ(child<QLabel>(dialog, "closeExpenseTotal")->text(), QStringLiteral("Expenses total: ₹30.00"));
+    child<QLineEdit>(dialog, "closeCounted")->setText(QStringLiteral("165"));
+    child<QPlainTextEdit>(dialog, "closeNotes")->setPlainText(QStringLiteral("  short by five  "));
+
+    const CounterClose close = dialog.payload();
+    EXPECT_EQ(close.biz_date, "2024-05-01");
+    EXPECT_EQ(close.cashier, "ravi");
+    EXPECT_EQ(close.sales_cash.to_string(), "200.00");
+    EXPECT_EQ(close.sales_upi.to_string(), "50.00");
+    EXPECT_EQ(close.sales_total.to_string(), "250.00");
+    EXPECT_EQ(close.complimentary_value.value_or(Decimal()).to_string(), "40.00");
+    EXPECT_EQ(close.expenses_total.quantize(2).to_string(), "30.00");
+    EXPECT_EQ(close.counted_cash.to_string(), "165.00");
+    EXPECT_EQ(close.expected_cash.to_string(), "170.00");
+    EXPECT_EQ(close.shortage.to_string(), "-5.00");
+    EXPECT_EQ(close.owner_amount.to_string(), "165.00");
+    EXPECT_EQ(close.petty_cash.to_string(), "0.00");
+    EXPECT_EQ(close.notes, "short by five");
+    ASSERT_EQ(close.expenses.size(), 1u);
+    EXPECT_EQ(close.expenses[0].particular, "Milk");
+    EXPECT_EQ(close.expenses[0].amount, "30.00");
+
+    child<QPushButton>(dialog, "closeSave")->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    const auto saved = db.get_counter_close("2024-05-01", "ravi");
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_EQ(saved->shortage, "-5.00");
+
+    // Reopened the same day, the form shows the earlier close.
+    CounterCloseDialog again(db, "ravi", nullptr);
+    EXPECT_EQ(child<QLineEdit>(again, "closeCounted")->text(), QStringLiteral("165.00"));
+    EXPECT_EQ(child<QPlainTextEdit>(again, "closeNotes")->toPlainText(), QStringLiteral("short by five"));
+}
+
+TEST_F(CounterCloseTest, WithoutCashBillsTheExpectedCashIsMinusTheExpenses)
+{
+    CounterCloseDialog dialog(db, "ravi", nullptr);
+    add_expense(dialog, "sugar", "12.5");
+    child<QLineEdit>(dialog, "closeCounted")->setText(QStringLiteral("10"));
+    const CounterClose close = dialog.payload();
+    EXPECT_EQ(close.sales_cash.to_string(), "0");
+    EXPECT_EQ(close.expected_cash.to_string(), "-12.50");
+    EXPECT_EQ(close.shortage.to_string(), "22.50");
+}
+
+TEST_F(CounterCloseTest, RefusedExpensesAndCountsStoreNothing)
+{
+    CounterCloseDialog dialog(db, "ravi", nullptr);
+    SeenBox box;
+    close_next_box(box);
+    add_expense(dialog, "other", "10");
+    EXPECT_EQ(box.title, QStringLiteral("Expense"));
+    EXPECT_EQ(box.text, QStringLiteral("Describe the expense"));
+
+    for (const char *amount : { "", "0", "-4", "abc", "NaN" }) {
+        SeenBox invalid;
+        close_next_box(invalid);
+        add_expense(dialog, "milk", amount);
+        EXPECT_EQ(invalid.text, QStringLiteral("Enter an expense amount above zero.")) << amount;
+    }
+    EXPECT_TRUE(db.list_expenses("2024-05-01", "ravi").empty());
+
+    add_expense(dialog, "other", "10", "  Gas refill ");
+    const auto expenses = db.list_expenses("2024-05-01", "ravi");
+    ASSERT_EQ(expenses.size(), 1u);
+    EXPECT_EQ(expenses[0].particular, "Other — Gas refill");
+    EXPECT_EQ(child<QTableWidget>(dialog, "closeExpenseTable")->rowCount(), 1);
+    EXPECT_EQ(child<QComboBox>(dialog, "closeExpenseType")->currentIndex(), 0);
+
+    SeenBox need_cash;
+    close_next_box(need_cash);
+    child<QLineEdit>(dialog, "closeCounted")->setText(QStringLiteral("0"));
+    child<QPushButton>(dialog, "closeSave")->click();
+    EXPECT_EQ(need_cash.text, QStringLiteral("Enter the cash counted in the drawer (more than zero)."));
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+    EXPECT_FALSE(db.get_counter_close("2024-05-01", "ravi").has_value());
+
+    // Closing without saving keeps the expenses entered meanwhile.
+    dialog.reject();
+    EXPECT_EQ(db.list_expenses("2024-05-01", "ravi").size(), 1u);
+}
+
+TEST(ReadAmount, RoundsHalfToEvenAndTakesAnythingElseAsZero)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        { "12.345", "12.34" }, { "12.355", "12.36" }, { " 7 ", "7.00" }, { "", "0.00" }, { "abc", "0.00" },
+        { "Infinity", "0.00" }, { "1e2", "100.00" },
+    };
+    for (const auto &[text, expected] : cases)
+        EXPECT_EQ(read_amount(QString::fromLatin1(text)).to_string(), expected) << text;
+}
+
+class CounterCloseUploadTest : public CounterCloseTest {
+protected:
+    void SetUp() override { host.client = std::make_shared<ApiClient>(server.base_url(), "token-1"); }
+    TestHttpServer server;
+};
+
+TEST_F(CounterCloseUploadTest, ACloseThePostMissedGoesOutWithTheNextSync)
+{
+    sell("120.00", "cash");
+    server.answer("POST", CLOSE_PATH, ScriptedAnswer::json(503, R"({"detail": "down"})"));
+    SeenBox box;
+    on_next_modal([&box](QWidget *modal) {
+        auto *dialog = qobject_cast<CounterCloseDialog *>(modal);
+        ASSERT_NE(dialog, nullptr);
+        dialog->findChild<QLineEdit *>(QStringLiteral("closeCounted"))->setText(QStringLiteral("120"));
+        close_next_box(box);
+        dialog->findChild<QPushButton *>(QStringLiteral("closeSave"))->click();
+    });
+    open_counter_close(host, db);
+    EXPECT_EQ(box.title, QStringLiteral("Sync pending"));
+    EXPECT_TRUE(host.last_status().startsWith(QStringLiteral("Counter close saved locally — sync failed: HTTP 503")))
+        << host.last_status().toStdString();
+    ASSERT_TRUE(db.get_counter_close("2024-05-01", "ravi").has_value());
+    EXPECT_EQ(db.pending_closes().size(), 1u);
+    EXPECT_EQ(host.pending_bill_count(), 2); // the bill and the close
+
+    server.answer("POST", "/api/v1/shops/shop-1/bills/sync", ScriptedAnswer::json(200, R"({"ok": true})"));
+    server.answer("POST", CLOSE_PATH, ScriptedAnswer::json(200, R"({"ok": true})"));
+    BackgroundSync sync(db, host);
+    QSignalSpy reported(&sync, &BackgroundSync::run_reported);
+    sync.trigger_sync();
+    QTRY_COMPARE_WITH_TIMEOUT(reported.count(), 1, 20000);
+    EXPECT_EQ(host.last_status(), QStringLiteral("Synced 2. All bills up to date"));
+    EXPECT_TRUE(db.pending_closes().empty());
+    const auto posted = server.requests_to(CLOSE_PATH);
+    ASSERT_EQ(posted.size(), 2u);
+    EXPECT_EQ(posted[0].body, posted[1].body);
+    EXPECT_NE(posted[1].body.find(R"("counted_cash": "120.00")"), std::string::npos) << posted[1].body;
+}
+
+} // namespace
+} // namespace brewnest

@@ -1,0 +1,213 @@
+// Recent bills and quantity correction: the spreading rule, the table's cells and edits, and
+// corrections saved, refused after a counter close, and reprinted to a receipt file.
+
+#include "billing_fixture.h"
+
+#include "ui/void_bills.h"
+#include "ui/void_bills_spread.h"
+
+#include <QComboBox>
+#include <QFileInfo>
+#include <QTableWidget>
+
+namespace brewnest {
+namespace {
+
+using testing::BillingTest;
+using testing::close_next_box;
+using testing::SeenBox;
+
+TEST(SpreadQuantity, FollowsTheOldProportionsAndKeepsEveryLine)
+{
+    struct Case {
+        std::vector<long long> current;
+        int total;
+        std::vector<long long> expected;
+    };
+    const Case cases[] = {
+        { { 2, 1, 1 }, 6, { 3, 2, 1 } },
+        { { 1, 1 }, 1, { 1, 1 } },       // fewer units than lines: every line keeps one
+        { { 1, 1, 1 }, 2, { 1, 1, 1 } },
+        { { 3 }, 7, { 7 } },
+        { { 0, 1 }, 4, { 2, 2 } },       // a zero quantity counts as one
+        { { 1, 3 }, 2, { 1, 1 } },       // 0.5 rounds to the even 0, raised to 1
+        { { 1, 1 }, 3, { 2, 1 } },       // 1.5 rounds to the even 2
+        { { 2, 2 }, 5, { 2, 3 } },       // 2.5 rounds to the even 2
+        { { 5, 1 }, 2, { 1, 1 } },       // capped so the last line keeps one
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(spread_quantity(c.current, c.total), c.expected) << c.total;
+}
+
+TEST(ParseQty, TakesWholeNumbersFromOneToNinetyNine)
+{
+    const std::pair<const char *, std::optional<int>> cases[] = {
+        { "6", 6 }, { " 07 ", 7 }, { "+3", 3 }, { "99", 99 }, { "0", std::nullopt }, { "100", std::nullopt },
+        { "abc", std::nullopt }, { "2.5", std::nullopt }, { "", std::nullopt }, { "-2", std::nullopt },
+    };
+    for (const auto &[text, expected] : cases)
+        EXPECT_EQ(parse_qty(QString::fromLatin1(text)), expected) << text;
+}
+
+TEST(BuildReason, ShowsTheLabelTheNoteOrBoth)
+{
+    EXPECT_EQ(build_reason("other", QStringLiteral(" wrong table ")), QStringLiteral("wrong table"));
+    EXPECT_EQ(build_reason("duplicate", QStringLiteral("wrong table")), QStringLiteral("Duplicate bill — wrong table"));
+    EXPECT_EQ(build_reason("duplicate", QStringLiteral("  ")), QStringLiteral("Duplicate bill"));
+    EXPECT_EQ(build_reason("", QString()), QStringLiteral("Other"));
+}
+
+class VoidBillsTest : public BillingTest {
+protected:
+    // A bill of ravi's with lines of 2 × 20, 1 × 15 and 1 × 10, sold `minutes` after 09:00 UTC.
+    std::string sell(int minutes, const std::string &mode = "cash", const std::string &cashier = "ravi",
+        int day_offset = 0)
+    {
+        Cart cart;
+        cart.add(std::nullopt, "Masala Tea", Decimal(20), 2);
+        cart.add(std::nullopt, "Samosa", Decimal(15));
+        cart.add(std::nullopt, "Biscuit", Decimal(10));
+        const QDateTime at = QDateTime(QDate(2024, 5, 1 + day_offset), QTime(9, 0), Qt::UTC).addSecs(minutes * 60);
+        return db.save_bill(cart, mode, at, std::nullopt, cashier).at("local_id").get<std::string>();
+    }
+
+    std::vector<long long> line_qtys(const std::string &bill_id)
+    {
+        std::vector<long long> qtys;
+        for (const BillLine &line : db.get_bill_lines(bill_id))
+            qtys.push_back(line.qty);
+        return qtys;
+    }
+
+    QString cell(VoidBillsDialog &dialog, int row, int column)
+    {
+        return dialog.table()->item(row, column)->text();
+    }
+
+    std::string receipts = dir.file("receipts");
+};
+
+TEST_F(VoidBillsTest, ACashierSeesTheirThreeNewestBillsOfToday)
+{
+    sell(-60 * 24, "cash", "ravi"); // yesterday
+    sell(1, "cash", "meena");
+    for (int minutes : { 2, 3, 4, 5 })
+        sell(minutes);
+    VoidBillsDialog cashier(db, false, "ravi", receipts);
+    ASSERT_EQ(cashier.table()->rowCount(), 3);
+    EXPECT_EQ(cell(cashier, 0, VoidBillsDialog::COL_BILL), QStringLiteral("T-0006"));
+    EXPECT_EQ(cell(cashier, 2, VoidBillsDialog::COL_BILL), QStringLiteral("T-0004"));
+    EXPECT_EQ(cell(cashier, 0, VoidBillsDialog::COL_AMOUNT), QStringLiteral("₹65.00"));
+    EXPECT_EQ(cell(cashier, 0, VoidBillsDialog::COL_QTY), QStringLiteral("4"));
+    EXPECT_EQ(cell(cashier, 0, VoidBillsDialog::COL_PAY), QStringLiteral("CASH"));
+    EXPECT_EQ(cell(cashier, 0, VoidBillsDialog::COL_STATUS), QStringLiteral("ACTIVE"));
+    EXPECT_EQ(cell(cashier, 0, VoidBillsDialog::COL_TIME),
+        QDateTime(QDate(2024, 5, 1), QTime(9, 5), Qt::UTC).toLocalTime().toString(QStringLiteral("HH:mm")));
+
+    VoidBillsDialog owner(db, true, "owner", receipts);
+    EXPECT_EQ(owner.table()->rowCount(), 6);
+}
+
+TEST_F(VoidBillsTest, EditingTheQuantitySpreadsItAndBadTextIsPutBack)
+{
+    sell(1);
+    sell(2, "complimentary");
+    VoidBillsDialog dialog(db, false, "ravi", receipts);
+    QTableWidgetItem *qty = dialog.table()->item(1, VoidBillsDialog::COL_QTY);
+    for (const char *bad : { "0", "100", "abc", "2.5" }) {
+        qty->setText(QString::fromLatin1(bad));
+        EXPECT_EQ(qty->text(), QStringLiteral("4")) << bad;
+    }
+    qty->setText(QStringLiteral("06"));
+    EXPECT_EQ(qty->text(), QStringLiteral("6"));
+    EXPECT_EQ(cell(dialog, 1, VoidBillsDialog::COL_AMOUNT), QStringLiteral("₹100.00")); // 3×20 + 2×15 + 10
+
+    const std::vector<BillLine> lines = db.get_bill_lines(dialog.bills()[1].id);
+    const auto qtys = dialog._line_qtys_for_row(1);
+    EXPECT_EQ(qtys.at(lines[0].id), 3);
+    EXPECT_EQ(qtys.at(lines[1].id), 2);
+    EXPECT_EQ(qtys.at(lines[2].id), 1);
+
+    dialog.table()->item(0, VoidBillsDialog::COL_QTY)->setText(QStringLiteral("5"));
+    EXPECT_EQ(cell(dialog, 0, VoidBillsDialog::COL_AMOUNT), QStringLiteral("₹0.00")); // complimentary
+}
+
+TEST_F(VoidBillsTest, ACorrectionIsSavedQueuedAndReprinted)
+{
+    const std::string local_id = sell(1);
+    db.mark_synced(local_id, db.pending_sync().at(0).created_at);
+    VoidBillsDialog dialog(db, false, "ravi", receipts);
+    dialog.table()->item(0, VoidBillsDialog::COL_QTY)->setText(QStringLiteral("6"));
+    dialog.table()->selectRow(0);
+    dialog.findChild<QComboBox *>(QStringLiteral("voidReason"))->setCurrentIndex(1);
+    dialog.findChild<QLineEdit *>(QStringLiteral("voidNote"))->setText(QStringLiteral("typed twice"));
+    SeenBox done;
+    close_next_box(done);
+    dialog.findChild<QPushButton *>(QStringLiteral("payBtn"))->click();
+
+    EXPECT_EQ(done.title, QStringLiteral("Bill updated"));
+    const QString file = QString::fromStdString(receipts) + QStringLiteral("/T-0001.txt");
+    EXPECT_TRUE(done.text.startsWith(QStringLiteral("Bill T-0001 updated.\n"))) << done.text.toStdString();
+    EXPECT_TRUE(done.text.endsWith(QStringLiteral("\nFile: ") + file + QStringLiteral("\nDuplicate bill — typed twice")))
+        << done.text.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(file));
+    EXPECT_EQ(line_qtys(dialog.bills()[0].id), (std::vector<long long>{ 3, 2, 1 }));
+    ASSERT_EQ(db.pending_sync().size(), 1u);
+    EXPECT_EQ(cell(dialog, 0, VoidBillsDialog::COL_AMOUNT), QStringLiteral("₹100.00"));
+    EXPECT_TRUE(dialog.findChild<QLineEdit *>(QStringLiteral("voidNote"))->text().isEmpty());
+}
+
+TEST_F(VoidBillsTest, AfterTheCounterIsClosedOnlyTheOwnerMayCorrect)
+{
+    sell(1);
+    CounterClose close;
+    close.biz_date = "2024-05-01";
+    close.cashier = "ravi";
+    close.counted_cash = Decimal(65);
+    db.save_counter_close(close);
+
+    VoidBillsDialog cashier(db, false, "ravi", receipts);
+    cashier.table()->item(0, VoidBillsDialog::COL_QTY)->setText(QStringLiteral("6"));
+    cashier.table()->selectRow(0);
+    SeenBox refused;
+    close_next_box(refused);
+    cashier.findChild<QPushButton *>(QStringLiteral("payBtn"))->click();
+    EXPECT_EQ(refused.title, QStringLiteral("Cannot update bill"));
+    EXPECT_EQ(refused.text, QStringLiteral("Counter is closed. Ask the owner to edit this bill."));
+    EXPECT_EQ(line_qtys(cashier.bills()[0].id), (std::vector<long long>{ 2, 1, 1 }));
+    EXPECT_EQ(cell(cashier, 0, VoidBillsDialog::COL_QTY), QStringLiteral("6")); // the table keeps the edit
+
+    VoidBillsDialog owner(db, true, "owner", std::string());
+    owner.table()->item(0, VoidBillsDialog::COL_QTY)->setText(QStringLiteral("6"));
+    owner.table()->selectRow(0);
+    SeenBox done;
+    close_next_box(done);
+    owner.findChild<QPushButton *>(QStringLiteral("payBtn"))->click();
+    EXPECT_EQ(done.title, QStringLiteral("Bill updated"));
+    EXPECT_FALSE(done.text.contains(QStringLiteral("File: ")));
+    EXPECT_EQ(line_qtys(owner.bills()[0].id), (std::vector<long long>{ 3, 2, 1 }));
+}
+
+TEST_F(VoidBillsTest, VoidedAndUnselectedBillsAreNotChanged)
+{
+    const std::string local_id = sell(1);
+    db.void_bill(local_id, "Duplicate bill", "owner", true);
+    VoidBillsDialog dialog(db, true, "owner", receipts);
+    EXPECT_EQ(cell(dialog, 0, VoidBillsDialog::COL_QTY), QStringLiteral("—"));
+    EXPECT_EQ(cell(dialog, 0, VoidBillsDialog::COL_STATUS), QStringLiteral("VOIDED"));
+    EXPECT_FALSE(dialog.table()->item(0, VoidBillsDialog::COL_QTY)->flags() & Qt::ItemIsEditable);
+
+    SeenBox none;
+    close_next_box(none);
+    dialog.findChild<QPushButton *>(QStringLiteral("payBtn"))->click();
+    EXPECT_EQ(none.title, QStringLiteral("No bill selected"));
+
+    dialog.table()->selectRow(0);
+    SeenBox voided;
+    close_next_box(voided);
+    dialog.findChild<QPushButton *>(QStringLiteral("payBtn"))->click();
+    EXPECT_EQ(voided.title, QStringLiteral("Already voided"));
+}
+
+} // namespace
+} // namespace brewnest
