@@ -3,6 +3,7 @@
 #include "core/utf8_text.h"
 #include "db/local_db.h"
 #include "i18n/catalogue.h"
+#include "ui/admin_widgets.h"
 #include "ui/more_menu_actions.h"
 
 #include <QComboBox>
@@ -92,15 +93,12 @@ CounterCloseDialog::CounterCloseDialog(LocalDB &db, const std::string &cashier, 
     hint->setStyleSheet(QStringLiteral("color: #666;"));
     outer->addWidget(hint);
 
-    auto *scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setWidget(_build_body());
-    outer->addWidget(scroll, 1);
+    outer->addWidget(plain_scroll(_build_body()), 1);
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    auto *save = new QPushButton(brewnest::tr("close.save_sync"));
+    // "&" in a button text marks a shortcut letter; the text's own ampersand is doubled.
+    auto *save = new QPushButton(brewnest::tr("close.save_sync").replace(QLatin1Char('&'), QStringLiteral("&&")));
     save->setObjectName(QStringLiteral("closeSave"));
     save->setDefault(true);
     auto *close = new QPushButton(QStringLiteral("Close"));

@@ -2,6 +2,7 @@
 
 #include "db/local_db.h"
 #include "services/api_client.h"
+#include "ui/admin_widgets.h"
 #include "ui/design.h"
 #include "ui/theme_lumo.h"
 
@@ -93,16 +94,12 @@ void OwnerReportsPage::_build()
 {
     auto *page = new QVBoxLayout(this);
     page->setContentsMargins(16, 12, 16, 12);
-    auto *scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
     auto *host = new QWidget;
     host->setObjectName(QStringLiteral("reportsRoot"));
     auto *inner = new QVBoxLayout(host);
     inner->setSpacing(16);
     inner->setContentsMargins(4, 4, 4, 16);
-    scroll->setWidget(host);
-    page->addWidget(scroll);
+    page->addWidget(plain_scroll(host));
 
     auto *head = new QHBoxLayout;
     head->setSpacing(16);
@@ -116,6 +113,8 @@ void OwnerReportsPage::_build()
         pill->setObjectName(QStringLiteral("catPill"));
         pill->setCheckable(true);
         pill->setCursor(Qt::PointingHandCursor);
+        // The theme's 18 px radius rounds only a pill at least twice as high.
+        pill->setMinimumHeight(36);
         pill->setChecked(period.key == period_);
         const std::string key = period.key;
         connect(pill, &QPushButton::clicked, this, [this, key] { _set_period(key); });

@@ -128,7 +128,8 @@ VoidBillsDialog::VoidBillsDialog(
     note_->setPlaceholderText(brewnest::tr("void.note_ph"));
     note_->setMinimumWidth(400);
     note_->setFixedHeight(CONTROL_HEIGHT);
-    auto *button = new QPushButton(brewnest::tr("void.button"));
+    // "&" in a button text marks a shortcut letter; the text's own ampersand is doubled.
+    auto *button = new QPushButton(brewnest::tr("void.button").replace(QLatin1Char('&'), QStringLiteral("&&")));
     button->setObjectName(QStringLiteral("payBtn"));
     button->setCursor(Qt::PointingHandCursor);
     button->setFixedSize(300, CONTROL_HEIGHT);
