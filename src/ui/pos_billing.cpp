@@ -42,6 +42,8 @@ PosBilling::PosBilling(PosWindow &window)
     QObject::connect(popup, &MoreMenuPopup::sync_clicked, &sync_, &BackgroundSync::trigger_sync);
     QObject::connect(popup, &MoreMenuPopup::recent_clicked, &sync_, [this] {
         open_void_bills(*this, window_.db(), window_.is_owner(), window_.receipts_dir().toStdString());
+        if (window_.is_owner())
+            window_.bind_live_sales();
     });
     QObject::connect(popup, &MoreMenuPopup::close_clicked, &sync_, [this] { open_counter_close(*this, window_.db()); });
 }

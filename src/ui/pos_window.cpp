@@ -5,6 +5,7 @@
 #include "ui/admin_page.h"
 #include "ui/brand.h"
 #include "ui/login_page.h"
+#include "ui/owner_reports.h"
 #include "ui/more_menu.h"
 #include "ui/pos_back_office.h"
 #include "ui/pos_billing.h"
@@ -25,14 +26,6 @@ namespace {
 
 enum Tab { BILLING_TAB = 0, LIVE_SALES_TAB = 1, ADMIN_TAB = 2 };
 
-// Stands in the Live sales tab until the owner reports page is bound there.
-QWidget *back_office_page(const char *object_name)
-{
-    auto *page = new QWidget;
-    page->setObjectName(QLatin1String(object_name));
-    return page;
-}
-
 } // namespace
 
 PosWindow::PosWindow(LocalDB &db, QString receipts_dir, QWidget *parent)
@@ -52,7 +45,7 @@ PosWindow::PosWindow(LocalDB &db, QString receipts_dir, QWidget *parent)
     login_page_ = new LoginPage(db_);
     connect(login_page_, &LoginPage::login_requested, this, &PosWindow::attempt_login);
     connect(login_page_, &LoginPage::exit_requested, qApp, &QCoreApplication::quit);
-    reports_page_ = back_office_page("reportsRoot");
+    reports_page_ = new OwnerReportsPage(nullptr, db_.clock());
     auto *admin_page = new AdminPage;
     admin_page_ = admin_page;
     back_office_ = std::make_unique<PosBackOffice>(*this, *admin_page);
@@ -152,13 +145,27 @@ void PosWindow::apply_role_ui()
     tabs_->setTabVisible(LIVE_SALES_TAB, shown.live_sales);
     tabs_->setTabVisible(ADMIN_TAB, shown.admin);
     back_office_->apply_role();
+    bind_live_sales();
     if (!shown.admin || (!shown.live_sales && on_live_sales))
         tabs_->setCurrentIndex(BILLING_TAB);
     reload_items();
 }
 
+void PosWindow::bind_live_sales()
+{
+    if (is_owner()) {
+        reports_page_->bind(session_.api(), session_.shop_id(), &db_);
+    } else {
+        // Without an owner signed in, the page's timer must not go on reading the summary
+        // with the client of a session that has ended.
+        reports_page_->bind(nullptr, std::string());
+    }
+}
+
 void PosWindow::_on_pos_tab(int index)
 {
+    if (index == LIVE_SALES_TAB && is_owner())
+        reports_page_->refresh();
     if (index == ADMIN_TAB)
         back_office_->refresh_admin();
 }

@@ -19,6 +19,7 @@ namespace brewnest {
 
 class LocalDB;
 class LoginPage;
+class OwnerReportsPage;
 class PosBackOffice;
 class PosBilling;
 
@@ -71,6 +72,12 @@ public:
     void _download_menu_template();
     void _on_pos_tab(int index);
 
+    // ---- the Live sales tab ----
+    // Binds the owner reports page to the current client, shop and store (unbinds it for
+    // anyone but an owner); runs when the role is applied and after the recent-bills dialog.
+    void bind_live_sales();
+    OwnerReportsPage *reports_page() const { return reports_page_; }
+
     LocalDB &db() const { return db_; }
     Session &session() { return session_; }
     const QString &receipts_dir() const { return receipts_dir_; }
@@ -96,7 +103,7 @@ private:
     PosFrame frame_;
     LoginPage *login_page_ = nullptr;
     QWidget *billing_page_ = nullptr;
-    QWidget *reports_page_ = nullptr;
+    OwnerReportsPage *reports_page_ = nullptr;
     QWidget *admin_page_ = nullptr;
     QTabWidget *tabs_ = nullptr;
     QStackedWidget *stack_ = nullptr;

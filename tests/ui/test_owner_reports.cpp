@@ -1,6 +1,8 @@
 // The Live sales page against a loopback server scripted with summaries: the bars, the day-close
 // result row, the local lists standing in for missing ones, and the refresh gaps.
 
+#include "shell_fixture.h"
+
 #include "db/local_db.h"
 #include "manual_clock.h"
 #include "services/api_client.h"
@@ -14,6 +16,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTabWidget>
 
 #include <algorithm>
 #include <ctime>
@@ -221,6 +224,37 @@ TEST_F(ReportsTest, RefreshesWaitEightSecondsAfterASuccessOnly)
     EXPECT_EQ(summary_requests(), 6u);
     page.bind(std::make_shared<ApiClient>(server.base_url()), "shop-1", nullptr); // no token: nothing
     EXPECT_EQ(summary_requests(), 6u);
+}
+
+class LiveSalesTabTest : public testing::ShellTest {
+protected:
+    static constexpr int LIVE_SALES_TAB = 1;
+    static constexpr const char *OWNER_SUMMARY = "/api/v1/owner/shops/S1/summary";
+
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        server.answer("GET", OWNER_SUMMARY, ScriptedAnswer::json(200, R"({"today_total": "80.00"})"));
+    }
+    std::size_t summaries() const { return server.requests_to(OWNER_SUMMARY).size(); }
+};
+
+TEST_F(LiveSalesTabTest, TheOwnersTabIsBoundAndLogoutUnbindsIt)
+{
+    answer_login("owner");
+    open_window();
+    sign_in();
+    ASSERT_TRUE(tab_visible(LIVE_SALES_TAB));
+    OwnerReportsPage *page = window->reports_page();
+    ASSERT_EQ(window->tabs()->widget(LIVE_SALES_TAB), page);
+    EXPECT_EQ(summaries(), 1u);
+    EXPECT_EQ(page->findChild<QLabel *>(QStringLiteral("heroTotal"))->text(), QStringLiteral("₹80.00"));
+    window->tabs()->setCurrentIndex(LIVE_SALES_TAB); // within 8 s of the last refresh
+    EXPECT_EQ(summaries(), 1u);
+
+    window->logout();
+    page->refresh(true);
+    EXPECT_EQ(summaries(), 1u);
 }
 
 } // namespace

@@ -59,7 +59,7 @@ std::string snapshot(SQLite::Database &conn)
 }
 
 // Every table the schema defines (the nine of the data model).
-const std::vector<std::string> TABLES = { "bill_items", "bills", "categories", "counter_closes",
+const std::vector<std::string> TABLES = { "bill_items", "bills", "categories", "close_queue", "counter_closes",
     "day_expenses", "items", "settings", "sync_queue", "void_queue" };
 
 const std::vector<std::string> COUNTER_CLOSES_COLUMNS = { "id", "biz_date", "cashier", "petty_cash",
@@ -82,7 +82,7 @@ void insert_close(
 
 } // namespace
 
-TEST(LocalDbOpen, NewFileGetsTheTenTablesAndTheIndexInNewFolders)
+TEST(LocalDbOpen, NewFileGetsEveryTableAndTheIndexInNewFolders)
 {
     TempDir dir;
     const std::string path = dir.file("a/b/brewnest.db");
