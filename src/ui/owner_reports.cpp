@@ -59,12 +59,17 @@ QVBoxLayout *rows_layout()
     return rows;
 }
 
-QWidget *line_row()
+struct LineRow {
+    QWidget *row;
+    QHBoxLayout *layout;
+};
+
+LineRow line_row()
 {
     auto *row = new QWidget;
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 4, 0, 4);
-    return row;
+    return { row, layout };
 }
 
 QString dark_accent()
@@ -350,7 +355,7 @@ void OwnerReportsPage::_fill_chart(const Json &summary)
     for (const Bar &bar : bars) {
         if (bar.total <= 0)
             continue;
-        QWidget *row = line_row();
+        const LineRow line = line_row();
         auto *label = named_label(bar.label, "kvLabel");
         label->setMinimumWidth(90);
         auto *meter = new QProgressBar;
@@ -361,18 +366,21 @@ void OwnerReportsPage::_fill_chart(const Json &summary)
         amount->setMinimumWidth(80);
         amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         amount->setStyleSheet(dark_accent());
-        row->layout()->addWidget(label);
-        static_cast<QHBoxLayout *>(row->layout())->addWidget(meter, 1);
-        row->layout()->addWidget(amount);
-        chart_rows_->addWidget(row);
+        line.layout->addWidget(label);
+        line.layout->addWidget(meter, 1);
+        line.layout->addWidget(amount);
+        chart_rows_->addWidget(line.row);
     }
+}
+
+std::string OwnerReportsPage::_local_day() const
+{
+    return db_ != nullptr ? local_period_day(*db_, period_) : std::string();
 }
 
 std::vector<ItemLine> OwnerReportsPage::_local_item_rows() const
 {
-    if (db_ == nullptr)
-        return {};
-    const std::string day = local_period_day(*db_, period_);
+    const std::string day = _local_day();
     return day.empty() ? std::vector<ItemLine>() : local_item_lines(*db_, day);
 }
 
@@ -388,8 +396,7 @@ void OwnerReportsPage::_fill_items(const Json &summary)
         return;
     }
     for (const ItemLine &line : lines) {
-        QWidget *row = line_row();
-        auto *layout = static_cast<QHBoxLayout *>(row->layout());
+        const auto [row, layout] = line_row();
         auto *name = named_label(line.name, "kvValue");
         auto *qty = named_label(QString::number(line.qty), "kvValue");
         qty->setFixedWidth(70);
@@ -407,9 +414,7 @@ void OwnerReportsPage::_fill_items(const Json &summary)
 
 std::vector<VoidLine> OwnerReportsPage::_local_void_rows() const
 {
-    if (db_ == nullptr)
-        return {};
-    const std::string day = local_period_day(*db_, period_);
+    const std::string day = _local_day();
     return day.empty() ? std::vector<VoidLine>() : local_void_lines(*db_, day);
 }
 
@@ -433,8 +438,7 @@ void OwnerReportsPage::_fill_voids(const Json &summary)
         return;
     }
     for (const VoidLine &line : lines) {
-        QWidget *row = line_row();
-        auto *layout = static_cast<QHBoxLayout *>(row->layout());
+        const auto [row, layout] = line_row();
         auto *what = named_label(
             line.bill_number + QStringLiteral(" · ") + line.reason + QStringLiteral(" (") + line.by + QStringLiteral(")"),
             "kvLabel");

@@ -47,6 +47,8 @@ private:
     void _build();
     void _fill_day_close(const nlohmann::ordered_json &summary);
     void _fill_chart(const nlohmann::ordered_json &summary);
+    // The business date the local lists cover; empty without a store or for the week.
+    std::string _local_day() const;
     std::vector<ItemLine> _local_item_rows() const;
     void _fill_items(const nlohmann::ordered_json &summary);
     std::vector<VoidLine> _local_void_rows() const;
