@@ -29,7 +29,7 @@ public:
     virtual std::string shop_id() const = 0;
 
     virtual void set_status(const QString &text) = 0;
-    // Queued bill uploads plus queued voids.
+    // Queued bill uploads, voids and counter closes.
     virtual int pending_bill_count() const = 0;
     virtual void refresh_sync_badge() = 0;
     virtual void trigger_sync() = 0;

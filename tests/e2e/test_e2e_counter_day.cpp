@@ -176,5 +176,36 @@ TEST_F(CounterDayTest, ServiceDyingMidFlushLosesNothingAndCountsNothingTwice)
     EXPECT_EQ(s["items"][0]["qty"], BILLS);
 }
 
+TEST_F(CounterDayTest, ACloseSavedWhileTheServiceIsDownReachesTheOwnerWithTheNextSync)
+{
+    sell({ { "SMALL TEA", 2 } }, "cash");
+    ASSERT_EQ(flush_sync_queue(db, *cashier, DEMO_SHOP).failed, 0);
+    const std::string today = db._biz_date_key();
+    auto close_with = [&](const char *counted) {
+        CounterClose close;
+        close.biz_date = today;
+        close.cashier = DEMO_CASHIER;
+        close.counted_cash = Decimal::parse(counted);
+        close.notes = "closed offline";
+        return counter_close_body(close);
+    };
+
+    const int port = cloud.port();
+    cloud.stop();
+    db.queue_counter_close(close_with("15.00"));
+    EXPECT_THROW(cashier->sync_counter_close(DEMO_SHOP, close_with("15.00")), ApiError);
+    db.queue_counter_close(close_with("16.00")); // closed again, still offline: the newer one waits
+    EXPECT_EQ(pending_upload_count(db), 1);
+
+    cloud.start(port);
+    const FlushResult flushed = flush_sync_queue(db, *cashier, DEMO_SHOP);
+    EXPECT_EQ(flushed.succeeded, 1);
+    EXPECT_EQ(flushed.failed, 0);
+    EXPECT_EQ(pending_upload_count(db), 0);
+    const Json cc = summary()["counter_close"];
+    ASSERT_TRUE(cc.is_object());
+    EXPECT_EQ(cc["counted_cash"], "16.00");
+}
+
 } // namespace
 } // namespace brewnest::testing
