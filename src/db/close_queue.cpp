@@ -22,8 +22,8 @@ std::string LocalDB::queue_counter_close(const nlohmann::ordered_json &body)
     replace.bind(1, biz_date);
     replace.bind(2, cashier);
     replace.exec();
-    SQLite::Statement insert(
-        *conn_, "INSERT INTO close_queue (id, biz_date, cashier, payload, created_at) VALUES (?, ?, ?, ?, ?)");
+    SQLite::Statement insert(*conn_,
+        "INSERT INTO close_queue (id, biz_date, cashier, payload, created_at) VALUES (?, ?, ?, ?, ?)");
     insert.bind(1, id);
     insert.bind(2, biz_date);
     insert.bind(3, cashier);

@@ -98,7 +98,8 @@ CounterCloseDialog::CounterCloseDialog(LocalDB &db, const std::string &cashier, 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
     // "&" in a button text marks a shortcut letter; the text's own ampersand is doubled.
-    auto *save = new QPushButton(brewnest::tr("close.save_sync").replace(QLatin1Char('&'), QStringLiteral("&&")));
+    auto *save
+        = new QPushButton(brewnest::tr("close.save_sync").replace(QLatin1Char('&'), QStringLiteral("&&")));
     save->setObjectName(QStringLiteral("closeSave"));
     save->setDefault(true);
     auto *close = new QPushButton(QStringLiteral("Close"));
@@ -155,11 +156,13 @@ QWidget *CounterCloseDialog::_build_body()
     add_row->addWidget(expense_amount_, 1);
     add_row->addWidget(add);
     layout->addLayout(add_row);
-    connect(expense_type_, &QComboBox::currentIndexChanged, this, &CounterCloseDialog::_on_expense_type_changed);
+    connect(
+        expense_type_, &QComboBox::currentIndexChanged, this, &CounterCloseDialog::_on_expense_type_changed);
     connect(add, &QPushButton::clicked, this, &CounterCloseDialog::_add_expense);
     connect(expense_amount_, &QLineEdit::returnPressed, this, &CounterCloseDialog::_add_expense);
 
-    expense_total_ = new QLabel(brewnest::tr("close.expenses_total", { { "amount", QStringLiteral("0.00") } }));
+    expense_total_
+        = new QLabel(brewnest::tr("close.expenses_total", { { "amount", QStringLiteral("0.00") } }));
     expense_total_->setObjectName(QStringLiteral("closeExpenseTotal"));
     layout->addWidget(expense_total_);
 
@@ -241,7 +244,8 @@ void CounterCloseDialog::_add_expense()
     }
     const Decimal amount = read_amount(expense_amount_->text());
     if (amount <= Decimal(0)) {
-        QMessageBox::warning(this, brewnest::tr("close.expense_title"), brewnest::tr("close.expense_invalid"));
+        QMessageBox::warning(
+            this, brewnest::tr("close.expense_title"), brewnest::tr("close.expense_invalid"));
         return;
     }
     try {

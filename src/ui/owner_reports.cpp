@@ -243,7 +243,8 @@ void OwnerReportsPage::refresh(bool force)
     }
     last_refresh_ms_ = now;
     error_->clear();
-    subtitle_->setText(summary_text(summary, "shop_name") + QStringLiteral(" · ") + summary_text(summary, "shop_id"));
+    subtitle_->setText(
+        summary_text(summary, "shop_name") + QStringLiteral(" · ") + summary_text(summary, "shop_id"));
     hero_heading_->setText(_period_heading());
     hero_total_->setText(_money(summary, "today_total"));
 
@@ -255,7 +256,8 @@ void OwnerReportsPage::refresh(bool force)
     else if (bills != 0)
         meta << QStringLiteral("%1 Bills").arg(bills);
     else
-        meta << (period_ == "today" ? QStringLiteral("No bills yet today") : QStringLiteral("No bills in this period"));
+        meta << (period_ == "today" ? QStringLiteral("No bills yet today")
+                                    : QStringLiteral("No bills in this period"));
     const long long voids = std::llround(summary_number(summary, "void_count"));
     if (voids != 0)
         meta << QStringLiteral("%1 voided · ").arg(voids) + _money(summary, "void_total");
@@ -300,7 +302,8 @@ void OwnerReportsPage::_fill_day_close(const Json &summary)
     const auto expenses = close.find("expenses");
     if (expenses != close.end() && expenses->is_array()) {
         for (const Json &expense : *expenses)
-            add(_kv_row(QStringLiteral("    ") + summary_text(expense, "particular"), _money(expense, "amount")));
+            add(_kv_row(
+                QStringLiteral("    ") + summary_text(expense, "particular"), _money(expense, "amount")));
     }
     add(_kv_row(QStringLiteral("Petty cash"), _money(close, "petty_cash")));
     add(_kv_row(QStringLiteral("Cash counted"), _money(close, "counted_cash")));
@@ -439,8 +442,8 @@ void OwnerReportsPage::_fill_voids(const Json &summary)
     }
     for (const VoidLine &line : lines) {
         const auto [row, layout] = line_row();
-        auto *what = named_label(
-            line.bill_number + QStringLiteral(" · ") + line.reason + QStringLiteral(" (") + line.by + QStringLiteral(")"),
+        auto *what = named_label(line.bill_number + QStringLiteral(" · ") + line.reason + QStringLiteral(" (")
+                + line.by + QStringLiteral(")"),
             "kvLabel");
         what->setWordWrap(true);
         auto *amount = new QLabel(_money(line.total));

@@ -130,8 +130,8 @@ std::vector<ItemLine> summary_items(const Json &summary)
 {
     std::vector<ItemLine> lines;
     for (const Json &item : list_member(summary, "items")) {
-        lines.push_back({ summary_text(item, "item_name"), static_cast<long long>(summary_number(item, "qty")),
-            summary_number(item, "amount") });
+        lines.push_back({ summary_text(item, "item_name"),
+            static_cast<long long>(summary_number(item, "qty")), summary_number(item, "amount") });
     }
     return lines;
 }
@@ -141,7 +141,8 @@ std::vector<VoidLine> summary_voids(const Json &summary)
     std::vector<VoidLine> lines;
     for (const Json &row : list_member(summary, "voids")) {
         lines.push_back(void_line(summary_text(row, "bill_number"), summary_text(row, "reason"),
-            summary_text(row, "voided_by"), summary_text(row, "voided_by_role"), summary_number(row, "total")));
+            summary_text(row, "voided_by"), summary_text(row, "voided_by_role"),
+            summary_number(row, "total")));
     }
     return lines;
 }

@@ -1,6 +1,6 @@
 #pragma once
-// Background upload of the bill, void and counter-close queues. One `SyncWorker` thread per run, on its own
-// connection to the database file; `BackgroundSync` decides when a run starts (at most one at a
+// Background upload of the bill, void and counter-close queues. One `SyncWorker` thread per run, on
+// its own connection to the database file; `BackgroundSync` decides when a run starts (at most one at a
 // time) and turns its results, delivered by queued signals, into status lines.
 
 #include <QString>

@@ -87,16 +87,17 @@ VoidBillsDialog::VoidBillsDialog(
     outer->setContentsMargins(14, 12, 14, 14);
     outer->setSpacing(10);
 
-    auto *hint = new QLabel(brewnest::tr(is_owner_ ? "void.hint_owner_desktop" : "void.hint_cashier_desktop"));
+    auto *hint
+        = new QLabel(brewnest::tr(is_owner_ ? "void.hint_owner_desktop" : "void.hint_cashier_desktop"));
     hint->setWordWrap(true);
     hint->setStyleSheet(QStringLiteral("color: #57534e;"));
     outer->addWidget(hint);
 
     table_ = new QTableWidget(0, 6);
     table_->setObjectName(QStringLiteral("voidBillsTable"));
-    table_->setHorizontalHeaderLabels({ brewnest::tr("void.col_bill"), brewnest::tr("void.col_amount"),
-        brewnest::tr("void.col_qty"), brewnest::tr("void.col_pay"), brewnest::tr("void.col_status"),
-        brewnest::tr("void.col_time") });
+    table_->setHorizontalHeaderLabels(
+        { brewnest::tr("void.col_bill"), brewnest::tr("void.col_amount"), brewnest::tr("void.col_qty"),
+            brewnest::tr("void.col_pay"), brewnest::tr("void.col_status"), brewnest::tr("void.col_time") });
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setSelectionMode(QAbstractItemView::SingleSelection);
     table_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked
@@ -106,9 +107,10 @@ VoidBillsDialog::VoidBillsDialog(
     const int widths[] = { 90, 100, 70, 80, 80 };
     for (int column = 0; column < 5; ++column)
         table_->setColumnWidth(column, widths[column]);
-    table_->setStyleSheet(QStringLiteral("QTableWidget QLineEdit { border: none; border-radius: 0px; margin: 0px; "
-                                         "padding: 0px 4px; background: #ffffff; "
-                                         "selection-background-color: #dbeafe; }"));
+    table_->setStyleSheet(
+        QStringLiteral("QTableWidget QLineEdit { border: none; border-radius: 0px; margin: 0px; "
+                       "padding: 0px 4px; background: #ffffff; "
+                       "selection-background-color: #dbeafe; }"));
     outer->addWidget(table_, 1);
     connect(table_, &QTableWidget::itemChanged, this, &VoidBillsDialog::_on_qty_item_changed);
 
@@ -129,12 +131,14 @@ VoidBillsDialog::VoidBillsDialog(
     note_->setMinimumWidth(400);
     note_->setFixedHeight(CONTROL_HEIGHT);
     // "&" in a button text marks a shortcut letter; the text's own ampersand is doubled.
-    auto *button = new QPushButton(brewnest::tr("void.button").replace(QLatin1Char('&'), QStringLiteral("&&")));
+    auto *button
+        = new QPushButton(brewnest::tr("void.button").replace(QLatin1Char('&'), QStringLiteral("&&")));
     button->setObjectName(QStringLiteral("payBtn"));
     button->setCursor(Qt::PointingHandCursor);
     button->setFixedSize(300, CONTROL_HEIGHT);
-    button->setStyleSheet(QStringLiteral("QPushButton#payBtn { min-height: 38px; max-height: 38px; padding: 0px; "
-                                         "font-size: 14px; font-weight: 700; border-radius: 8px; }"));
+    button->setStyleSheet(
+        QStringLiteral("QPushButton#payBtn { min-height: 38px; max-height: 38px; padding: 0px; "
+                       "font-size: 14px; font-weight: 700; border-radius: 8px; }"));
     form->addWidget(reason_label, 0, Qt::AlignVCenter);
     form->addWidget(reason_, 0, Qt::AlignVCenter);
     form->addWidget(note_, 1, Qt::AlignVCenter);
@@ -175,13 +179,14 @@ void VoidBillsDialog::reload()
             : QStringLiteral("₹") + QString::fromStdString(bill.total);
         const QString qty = voided ? QStringLiteral("—") : QString::number(lines_quantity(lines_.back()));
         const std::string status = bill.status.empty() ? std::string("active") : bill.status;
-        _set_cell(row, COL_BILL, QString::fromStdString(bill.bill_number), Qt::AlignLeft | Qt::AlignVCenter, false,
-            voided);
+        _set_cell(row, COL_BILL, QString::fromStdString(bill.bill_number), Qt::AlignLeft | Qt::AlignVCenter,
+            false, voided);
         _set_cell(row, COL_AMOUNT, amount, Qt::AlignRight | Qt::AlignVCenter, false, voided);
         _set_cell(row, COL_QTY, qty, Qt::AlignCenter, !voided, voided);
         _set_cell(row, COL_PAY, upper(bill.payment_mode), Qt::AlignLeft | Qt::AlignVCenter, false, voided);
         _set_cell(row, COL_STATUS, upper(status), Qt::AlignLeft | Qt::AlignVCenter, false, voided);
-        _set_cell(row, COL_TIME, local_time_text(bill.created_at), Qt::AlignLeft | Qt::AlignVCenter, false, voided);
+        _set_cell(
+            row, COL_TIME, local_time_text(bill.created_at), Qt::AlignLeft | Qt::AlignVCenter, false, voided);
     }
     writing_ = false;
 }
@@ -201,7 +206,8 @@ void VoidBillsDialog::_apply_qty_to_row(int row, int total)
         return;
     apply_quantity(lines, total);
     writing_ = true;
-    table_->item(row, COL_AMOUNT)->setText(lines_amount_text(lines, bills_.at(static_cast<std::size_t>(row)).payment_mode));
+    table_->item(row, COL_AMOUNT)
+        ->setText(lines_amount_text(lines, bills_.at(static_cast<std::size_t>(row)).payment_mode));
     writing_ = false;
 }
 
@@ -241,7 +247,8 @@ void VoidBillsDialog::_update_selected()
 {
     const auto row = _selected_row();
     if (!row) {
-        QMessageBox::information(this, brewnest::tr("void.select_title"), brewnest::tr("void.select_msg_desktop"));
+        QMessageBox::information(
+            this, brewnest::tr("void.select_title"), brewnest::tr("void.select_msg_desktop"));
         return;
     }
     const RecentBill &bill = bills_.at(static_cast<std::size_t>(*row));
@@ -251,7 +258,8 @@ void VoidBillsDialog::_update_selected()
     }
     auto &lines = lines_.at(static_cast<std::size_t>(*row));
     if (lines.empty()) {
-        QMessageBox::information(this, brewnest::tr("void.select_title"), brewnest::tr("void.select_msg_desktop"));
+        QMessageBox::information(
+            this, brewnest::tr("void.select_title"), brewnest::tr("void.select_msg_desktop"));
         return;
     }
     const auto qty = parse_qty(table_->item(*row, COL_QTY)->text());
@@ -272,8 +280,9 @@ void VoidBillsDialog::_update_selected()
         std::vector<CartLine> taxed;
         for (const BillLine &line : lines) {
             Decimal price;
-            taxed.emplace_back(line.item_id, line.item_name, Decimal::try_parse(line.unit_price, price) ? price : Decimal(0),
-                static_cast<int>(line.qty), gst_rate);
+            taxed.emplace_back(line.item_id, line.item_name,
+                Decimal::try_parse(line.unit_price, price) ? price : Decimal(0), static_cast<int>(line.qty),
+                gst_rate);
         }
         tax = bill_gst_tax(taxed, gst_rate);
     }
@@ -293,8 +302,8 @@ void VoidBillsDialog::_update_selected()
     const std::string text = format_receipt(shop_name, db_.get_setting("shop_address", std::string()),
         bill.bill_number, corrected.created_at, corrected.lines, decimal_member(payload, "discount"),
         decimal_member(payload, "total"), payload.value("payment_mode", mode),
-        db_.get_setting("receipt_phone", std::string()), receipt_template, db_.get_setting("gstin", std::string()),
-        gst_rate, receipt_columns(&db_));
+        db_.get_setting("receipt_phone", std::string()), receipt_template,
+        db_.get_setting("gstin", std::string()), gst_rate, receipt_columns(&db_));
     QString file_line;
     if (!receipts_dir_.empty()) {
         const std::string path = save_receipt_file(text, receipts_dir_, bill.bill_number);
@@ -304,8 +313,8 @@ void VoidBillsDialog::_update_selected()
 
     QMessageBox::information(this, brewnest::tr("void.done_title"),
         brewnest::tr("void.done_msg_desktop", { { "bill", QString::fromStdString(bill.bill_number) } })
-            + QStringLiteral("\n") + QString::fromStdString(printed.message) + file_line + QStringLiteral("\n")
-            + _build_reason());
+            + QStringLiteral("\n") + QString::fromStdString(printed.message) + file_line
+            + QStringLiteral("\n") + _build_reason());
     note_->clear();
     reload();
 }

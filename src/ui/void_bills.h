@@ -43,7 +43,8 @@ public:
     const std::vector<RecentBill> &bills() const { return bills_; }
 
 private:
-    void _set_cell(int row, int column, const QString &text, Qt::Alignment alignment, bool editable, bool voided);
+    void _set_cell(
+        int row, int column, const QString &text, Qt::Alignment alignment, bool editable, bool voided);
 
     LocalDB &db_;
     bool is_owner_;

@@ -42,7 +42,8 @@ protected:
         db.save_bill(cart, mode, std::nullopt, std::nullopt, cashier);
     }
 
-    void add_expense(CounterCloseDialog &dialog, const char *kind, const char *amount, const char *detail = "")
+    void add_expense(
+        CounterCloseDialog &dialog, const char *kind, const char *amount, const char *detail = "")
     {
         auto *type = child<QComboBox>(dialog, "closeExpenseType");
         type->setCurrentIndex(type->findData(QString::fromLatin1(kind)));
@@ -61,7 +62,8 @@ TEST_F(CounterCloseTest, TheShiftsFiguresGiveTheShortage)
     sell("999.00", "cash", "meena"); // another cashier's bill
 
     CounterCloseDialog dialog(db, " ravi ", nullptr);
-    EXPECT_EQ(child<QLabel>(dialog, "closeHeading")->text(), QStringLiteral("Counter close for 2024-05-01 — ravi"));
+    EXPECT_EQ(
+        child<QLabel>(dialog, "closeHeading")->text(), QStringLiteral("Counter close for 2024-05-01 — ravi"));
     add_expense(dialog, "milk", "30");
     EXPECT_EQ(child<QLabel>(dialog, "closeExpenseTotal")->text(), QStringLiteral("Expenses total: ₹30.00"));
     child<QLineEdit>(dialog, "closeCounted")->setText(QStringLiteral("165"));
@@ -148,8 +150,13 @@ TEST_F(CounterCloseTest, RefusedExpensesAndCountsStoreNothing)
 TEST(ReadAmount, RoundsHalfToEvenAndTakesAnythingElseAsZero)
 {
     const std::pair<const char *, const char *> cases[] = {
-        { "12.345", "12.34" }, { "12.355", "12.36" }, { " 7 ", "7.00" }, { "", "0.00" }, { "abc", "0.00" },
-        { "Infinity", "0.00" }, { "1e2", "100.00" },
+        { "12.345", "12.34" },
+        { "12.355", "12.36" },
+        { " 7 ", "7.00" },
+        { "", "0.00" },
+        { "abc", "0.00" },
+        { "Infinity", "0.00" },
+        { "1e2", "100.00" },
     };
     for (const auto &[text, expected] : cases)
         EXPECT_EQ(read_amount(QString::fromLatin1(text)).to_string(), expected) << text;
@@ -175,7 +182,8 @@ TEST_F(CounterCloseUploadTest, ACloseThePostMissedGoesOutWithTheNextSync)
     });
     open_counter_close(host, db);
     EXPECT_EQ(box.title, QStringLiteral("Sync pending"));
-    EXPECT_TRUE(host.last_status().startsWith(QStringLiteral("Counter close saved locally — sync failed: HTTP 503")))
+    EXPECT_TRUE(
+        host.last_status().startsWith(QStringLiteral("Counter close saved locally — sync failed: HTTP 503")))
         << host.last_status().toStdString();
     ASSERT_TRUE(db.get_counter_close("2024-05-01", "ravi").has_value());
     EXPECT_EQ(db.pending_closes().size(), 1u);

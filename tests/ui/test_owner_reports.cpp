@@ -23,7 +23,10 @@
 #include <ostream>
 
 // Readable Qt texts in failure messages.
-inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
 
 namespace brewnest {
 namespace {
@@ -43,7 +46,10 @@ class ReportsTest : public ::testing::Test {
 protected:
     void SetUp() override { serve(Json::object()); }
 
-    void serve(const Json &summary) { server.answer("GET", SUMMARY_PATH, ScriptedAnswer::json(200, summary.dump())); }
+    void serve(const Json &summary)
+    {
+        server.answer("GET", SUMMARY_PATH, ScriptedAnswer::json(200, summary.dump()));
+    }
 
     // Binds (a first, forced refresh) and drops the rows that refresh replaced.
     void show(const Json &summary)
@@ -77,23 +83,24 @@ protected:
     std::size_t summary_requests() const { return server.requests_to(SUMMARY_PATH).size(); }
 
     testing::TempDir dir;
-    testing::ManualClock clock{ "2024-05-01T10:00:00Z" };
-    LocalDB db{ dir.file("data/brewnest.db"), &clock };
+    testing::ManualClock clock { "2024-05-01T10:00:00Z" };
+    LocalDB db { dir.file("data/brewnest.db"), &clock };
     TestHttpServer server;
     std::shared_ptr<ApiClient> api = std::make_shared<ApiClient>(server.base_url(), "token-1");
-    OwnerReportsPage page{ nullptr, clock };
+    OwnerReportsPage page { nullptr, clock };
 };
 
 TEST_F(ReportsTest, BarsAreShareOfThePeakWithAMinimumOfFour)
 {
-    show({ { "hourly", Json::array({ { { "hour_label", "9 AM" }, { "total", 1000 } },
-                           { { "hour_label", "10 AM" }, { "total", "30.00" } },
-                           { { "hour_label", "11 AM" }, { "total", 999 } },
-                           { { "hour_label", "12 PM" }, { "total", 0 } } }) } });
+    show({ { "hourly",
+        Json::array({ { { "hour_label", "9 AM" }, { "total", 1000 } },
+            { { "hour_label", "10 AM" }, { "total", "30.00" } },
+            { { "hour_label", "11 AM" }, { "total", 999 } },
+            { { "hour_label", "12 PM" }, { "total", 0 } } }) } });
     std::vector<int> bars;
     for (QProgressBar *bar : page.findChildren<QProgressBar *>())
         bars.push_back(bar->value());
-    EXPECT_EQ(bars, (std::vector<int>{ 100, 4, 99 }));
+    EXPECT_EQ(bars, (std::vector<int> { 100, 4, 99 }));
     EXPECT_TRUE(has(texts("sectionTitle"), QStringLiteral("Sales by hour")));
     EXPECT_EQ(value_of(QStringLiteral("10 AM"))->text(), QStringLiteral("₹30.00"));
 
@@ -122,14 +129,16 @@ TEST_F(ReportsTest, TheDayCloseEndsInShortageOverageOrBalanced)
         serve({ { "counter_close",
             { { "sales_cash", "200.00" }, { "expenses_total", 30 },
                 { "expenses", Json::array({ { { "particular", "Milk" }, { "amount", "30.00" } } }) },
-                { "counted_cash", "165.00" }, { "shortage", c.shortage }, { "suggested_owner_amount", "165.00" } } } });
+                { "counted_cash", "165.00" }, { "shortage", c.shortage },
+                { "suggested_owner_amount", "165.00" } } } });
         page.bind(api, "shop-1", &db);
         page.refresh();
         settle();
         QLabel *result = value_of(c.row);
         ASSERT_NE(result, nullptr) << c.row.toStdString();
         EXPECT_EQ(result->text(), c.amount);
-        EXPECT_TRUE(result->styleSheet().contains(QLatin1String(c.colour))) << result->styleSheet().toStdString();
+        EXPECT_TRUE(result->styleSheet().contains(QLatin1String(c.colour)))
+            << result->styleSheet().toStdString();
         EXPECT_EQ(value_of(QStringLiteral("    Milk"))->text(), QStringLiteral("₹30.00"));
         EXPECT_EQ(value_of(QStringLiteral("Give to owner"))->text(), QStringLiteral("₹165.00"));
     }
@@ -149,14 +158,16 @@ TEST_F(ReportsTest, LocalItemsAndVoidsFillInForTodayButNotForTheWeek)
     cart.add(std::nullopt, "Bun", Decimal(10));
     db.save_bill(cart, "cash");
     show({ { "bill_count", 1 }, { "session_start", "" },
-        { "voids", Json::array({ { { "bill_number", "T-0009" }, { "reason", "Duplicate bill" }, { "total", "40.00" } } }) } });
+        { "voids",
+            Json::array({ { { "bill_number", "T-0009" }, { "reason", "Duplicate bill" },
+                { "total", "40.00" } } }) } });
 
     EXPECT_EQ(texts("kvValue"),
-        (std::vector<QString>{ QStringLiteral("Masala Tea"), QStringLiteral("2"), QStringLiteral("₹40.00"),
+        (std::vector<QString> { QStringLiteral("Masala Tea"), QStringLiteral("2"), QStringLiteral("₹40.00"),
             QStringLiteral("Bun"), QStringLiteral("1"), QStringLiteral("₹10.00"), QStringLiteral("samosa"),
             QStringLiteral("1"), QStringLiteral("₹15.00") }));
     EXPECT_EQ(label("pageSub")->text(), QStringLiteral(" · "));
-    EXPECT_EQ(texts("kvLabel"), (std::vector<QString>{ QStringLiteral("T-0009 · Duplicate bill (staff)") }));
+    EXPECT_EQ(texts("kvLabel"), (std::vector<QString> { QStringLiteral("T-0009 · Duplicate bill (staff)") }));
     EXPECT_EQ(texts("metricValue").back(), QStringLiteral("1 Bills · ₹40.00"));
 
     page._set_period("week");
@@ -169,17 +180,19 @@ TEST_F(ReportsTest, TheHeroShowsThePeriodsFigures)
 {
     qputenv("TZ", "Asia/Kolkata");
     tzset();
-    show({ { "shop_name", "Demo Tea Shop" }, { "shop_id", "DEMO01" }, { "today_total", "1234.5" }, { "bill_count", 12 },
-        { "session_start", "2024-05-01T03:35:00Z" }, { "void_count", 2 }, { "void_total", 60 }, { "cash_total", 900 },
-        { "upi_total", "334.50" }, { "complimentary_total", 0 } });
+    show({ { "shop_name", "Demo Tea Shop" }, { "shop_id", "DEMO01" }, { "today_total", "1234.5" },
+        { "bill_count", 12 }, { "session_start", "2024-05-01T03:35:00Z" }, { "void_count", 2 },
+        { "void_total", 60 }, { "cash_total", 900 }, { "upi_total", "334.50" },
+        { "complimentary_total", 0 } });
     EXPECT_EQ(label("heroTotal")->text(), QStringLiteral("₹1234.50"));
     EXPECT_EQ(texts("pageSub"),
-        (std::vector<QString>{ QStringLiteral("Demo Tea Shop · DEMO01"),
+        (std::vector<QString> { QStringLiteral("Demo Tea Shop · DEMO01"),
             QStringLiteral("12 Bills · since 9:05 AM · 2 voided · ₹60.00") }));
     EXPECT_EQ(label("metricLabel")->text(), QStringLiteral("TODAY'S SALES"));
     const auto values = texts("metricValue");
     EXPECT_EQ(std::vector<QString>(values.begin(), values.begin() + 3),
-        (std::vector<QString>{ QStringLiteral("₹900.00"), QStringLiteral("₹334.50"), QStringLiteral("₹0.00") }));
+        (std::vector<QString> {
+            QStringLiteral("₹900.00"), QStringLiteral("₹334.50"), QStringLiteral("₹0.00") }));
     EXPECT_EQ(values[3], QStringLiteral("2 Bills · ₹60.00"));
 
     serve({ { "bill_count", 0 } });
@@ -189,7 +202,7 @@ TEST_F(ReportsTest, TheHeroShowsThePeriodsFigures)
     std::vector<bool> checked;
     for (QPushButton *pill : page.findChildren<QPushButton *>(QStringLiteral("catPill")))
         checked.push_back(pill->isChecked());
-    EXPECT_EQ(checked, (std::vector<bool>{ false, true, false }));
+    EXPECT_EQ(checked, (std::vector<bool> { false, true, false }));
     EXPECT_EQ(server.requests_to(SUMMARY_PATH).back().params.at("period"), "yesterday");
 }
 

@@ -26,14 +26,13 @@ TEST(SpreadQuantity, FollowsTheOldProportionsAndKeepsEveryLine)
     };
     const Case cases[] = {
         { { 2, 1, 1 }, 6, { 3, 2, 1 } },
-        { { 1, 1 }, 1, { 1, 1 } },       // fewer units than lines: every line keeps one
-        { { 1, 1, 1 }, 2, { 1, 1, 1 } },
-        { { 3 }, 7, { 7 } },
-        { { 0, 1 }, 4, { 2, 2 } },       // a zero quantity counts as one
-        { { 1, 3 }, 2, { 1, 1 } },       // 0.5 rounds to the even 0, raised to 1
-        { { 1, 1 }, 3, { 2, 1 } },       // 1.5 rounds to the even 2
-        { { 2, 2 }, 5, { 2, 3 } },       // 2.5 rounds to the even 2
-        { { 5, 1 }, 2, { 1, 1 } },       // capped so the last line keeps one
+        { { 1, 1 }, 1, { 1, 1 } }, // fewer units than lines: every line keeps one
+        { { 1, 1, 1 }, 2, { 1, 1, 1 } }, { { 3 }, 7, { 7 } },
+        { { 0, 1 }, 4, { 2, 2 } }, // a zero quantity counts as one
+        { { 1, 3 }, 2, { 1, 1 } }, // 0.5 rounds to the even 0, raised to 1
+        { { 1, 1 }, 3, { 2, 1 } }, // 1.5 rounds to the even 2
+        { { 2, 2 }, 5, { 2, 3 } }, // 2.5 rounds to the even 2
+        { { 5, 1 }, 2, { 1, 1 } }, // capped so the last line keeps one
     };
     for (const Case &c : cases)
         EXPECT_EQ(spread_quantity(c.current, c.total), c.expected) << c.total;
@@ -42,8 +41,16 @@ TEST(SpreadQuantity, FollowsTheOldProportionsAndKeepsEveryLine)
 TEST(ParseQty, TakesWholeNumbersFromOneToNinetyNine)
 {
     const std::pair<const char *, std::optional<int>> cases[] = {
-        { "6", 6 }, { " 07 ", 7 }, { "+3", 3 }, { "99", 99 }, { "0", std::nullopt }, { "100", std::nullopt },
-        { "abc", std::nullopt }, { "2.5", std::nullopt }, { "", std::nullopt }, { "-2", std::nullopt },
+        { "6", 6 },
+        { " 07 ", 7 },
+        { "+3", 3 },
+        { "99", 99 },
+        { "0", std::nullopt },
+        { "100", std::nullopt },
+        { "abc", std::nullopt },
+        { "2.5", std::nullopt },
+        { "", std::nullopt },
+        { "-2", std::nullopt },
     };
     for (const auto &[text, expected] : cases)
         EXPECT_EQ(parse_qty(QString::fromLatin1(text)), expected) << text;
@@ -52,7 +59,8 @@ TEST(ParseQty, TakesWholeNumbersFromOneToNinetyNine)
 TEST(BuildReason, ShowsTheLabelTheNoteOrBoth)
 {
     EXPECT_EQ(build_reason("other", QStringLiteral(" wrong table ")), QStringLiteral("wrong table"));
-    EXPECT_EQ(build_reason("duplicate", QStringLiteral("wrong table")), QStringLiteral("Duplicate bill — wrong table"));
+    EXPECT_EQ(build_reason("duplicate", QStringLiteral("wrong table")),
+        QStringLiteral("Duplicate bill — wrong table"));
     EXPECT_EQ(build_reason("duplicate", QStringLiteral("  ")), QStringLiteral("Duplicate bill"));
     EXPECT_EQ(build_reason("", QString()), QStringLiteral("Other"));
 }
@@ -67,7 +75,8 @@ protected:
         cart.add(std::nullopt, "Masala Tea", Decimal(20), 2);
         cart.add(std::nullopt, "Samosa", Decimal(15));
         cart.add(std::nullopt, "Biscuit", Decimal(10));
-        const QDateTime at = QDateTime(QDate(2024, 5, 1 + day_offset), QTime(9, 0), Qt::UTC).addSecs(minutes * 60);
+        const QDateTime at
+            = QDateTime(QDate(2024, 5, 1 + day_offset), QTime(9, 0), Qt::UTC).addSecs(minutes * 60);
         return db.save_bill(cart, mode, at, std::nullopt, cashier).at("local_id").get<std::string>();
     }
 
@@ -148,10 +157,11 @@ TEST_F(VoidBillsTest, ACorrectionIsSavedQueuedAndReprinted)
     EXPECT_EQ(done.title, QStringLiteral("Bill updated"));
     const QString file = QString::fromStdString(receipts) + QStringLiteral("/T-0001.txt");
     EXPECT_TRUE(done.text.startsWith(QStringLiteral("Bill T-0001 updated.\n"))) << done.text.toStdString();
-    EXPECT_TRUE(done.text.endsWith(QStringLiteral("\nFile: ") + file + QStringLiteral("\nDuplicate bill — typed twice")))
+    EXPECT_TRUE(done.text.endsWith(
+        QStringLiteral("\nFile: ") + file + QStringLiteral("\nDuplicate bill — typed twice")))
         << done.text.toStdString();
     EXPECT_TRUE(QFileInfo::exists(file));
-    EXPECT_EQ(line_qtys(dialog.bills()[0].id), (std::vector<long long>{ 3, 2, 1 }));
+    EXPECT_EQ(line_qtys(dialog.bills()[0].id), (std::vector<long long> { 3, 2, 1 }));
     ASSERT_EQ(db.pending_sync().size(), 1u);
     EXPECT_EQ(cell(dialog, 0, VoidBillsDialog::COL_AMOUNT), QStringLiteral("₹100.00"));
     EXPECT_TRUE(dialog.findChild<QLineEdit *>(QStringLiteral("voidNote"))->text().isEmpty());
@@ -174,7 +184,7 @@ TEST_F(VoidBillsTest, AfterTheCounterIsClosedOnlyTheOwnerMayCorrect)
     cashier.findChild<QPushButton *>(QStringLiteral("payBtn"))->click();
     EXPECT_EQ(refused.title, QStringLiteral("Cannot update bill"));
     EXPECT_EQ(refused.text, QStringLiteral("Counter is closed. Ask the owner to edit this bill."));
-    EXPECT_EQ(line_qtys(cashier.bills()[0].id), (std::vector<long long>{ 2, 1, 1 }));
+    EXPECT_EQ(line_qtys(cashier.bills()[0].id), (std::vector<long long> { 2, 1, 1 }));
     EXPECT_EQ(cell(cashier, 0, VoidBillsDialog::COL_QTY), QStringLiteral("6")); // the table keeps the edit
 
     VoidBillsDialog owner(db, true, "owner", std::string());
@@ -185,7 +195,7 @@ TEST_F(VoidBillsTest, AfterTheCounterIsClosedOnlyTheOwnerMayCorrect)
     owner.findChild<QPushButton *>(QStringLiteral("payBtn"))->click();
     EXPECT_EQ(done.title, QStringLiteral("Bill updated"));
     EXPECT_FALSE(done.text.contains(QStringLiteral("File: ")));
-    EXPECT_EQ(line_qtys(owner.bills()[0].id), (std::vector<long long>{ 3, 2, 1 }));
+    EXPECT_EQ(line_qtys(owner.bills()[0].id), (std::vector<long long> { 3, 2, 1 }));
 }
 
 TEST_F(VoidBillsTest, VoidedAndUnselectedBillsAreNotChanged)

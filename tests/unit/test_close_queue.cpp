@@ -23,15 +23,16 @@ const std::string BILLS_PATH = "/api/v1/shops/s1/bills/sync";
 
 Json close_body(const std::string &date, const std::string &cashier, const std::string &counted)
 {
-    return Json{ { "biz_date", date }, { "cashier", cashier }, { "counted_cash", counted }, { "petty_cash", "0.00" },
-        { "eod_petty_cash", "0.00" }, { "notes", "" }, { "expenses", Json::array() } };
+    return Json { { "biz_date", date }, { "cashier", cashier }, { "counted_cash", counted },
+        { "petty_cash", "0.00" }, { "eod_petty_cash", "0.00" }, { "notes", "" },
+        { "expenses", Json::array() } };
 }
 
 class CloseQueueTest : public ::testing::Test {
 protected:
     testing::TempDir dir;
-    testing::ManualClock clock{ "2024-05-01T10:00:00Z" };
-    LocalDB store{ dir.file("data/brewnest.db"), &clock };
+    testing::ManualClock clock { "2024-05-01T10:00:00Z" };
+    LocalDB store { dir.file("data/brewnest.db"), &clock };
 };
 
 TEST_F(CloseQueueTest, ANewerCloseOfTheSamePairReplacesTheQueuedOne)
