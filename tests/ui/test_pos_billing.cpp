@@ -76,6 +76,24 @@ TEST_F(PosBillingTest, EnterPaysOnlyOnTheBillingTab)
     EXPECT_TRUE(window->cart.lines.empty());
 }
 
+// Return in the password field signs in; the same key press must not then pay on Billing.
+TEST_F(PosBillingTest, ReturnThatSignsInDoesNotAlsoPay)
+{
+    open_window();
+    LoginPage *page = window->login_page();
+    window->show();
+    page->username_field()->setText(QStringLiteral("ravi.k"));
+    QTRY_VERIFY_WITH_TIMEOUT(page->shop_combo()->isEnabled(), 5000);
+    page->password_field()->setText(QStringLiteral("secret"));
+    page->password_field()->setFocus();
+    MessageBoxCatcher box;
+    box.arm();
+    QTest::keyClick(page->password_field(), Qt::Key_Return);
+    QTest::qWait(50);
+    EXPECT_FALSE(on_login_page());
+    EXPECT_TRUE(box.title.isEmpty()) << box.title.toStdString();
+}
+
 TEST_F(PosBillingTest, ACardClickAndThePayButtonSaveTheBillAndStartItsUpload)
 {
     open_signed_in();
