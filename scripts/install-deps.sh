@@ -15,7 +15,7 @@ PACKAGES=(
   libcpp-httplib-dev
   libsodium-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-noto-core fonts-dejavu-core
+  fonts-noto-core fonts-dejavu-core fonts-noto-color-emoji
   gnome-keyring dbus dbus-x11 libsecret-tools
   g++-mingw-w64-x86-64-posix
   xvfb
