@@ -9,6 +9,7 @@
 #include <QFormLayout>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -123,6 +124,17 @@ LoginPage::LoginPage(LocalDB &db, QWidget *parent)
     apply_language();
     if (!username_->text().isEmpty())
         QTimer::singleShot(PREFILL_LOOKUP_MS, this, &LoginPage::_lookup_shops);
+}
+
+void LoginPage::keyPressEvent(QKeyEvent *event)
+{
+    // The password field's Enter signs in and is then passed up as unhandled; kept from the
+    // window, it would reach the Billing tab that the login just opened and run checkout.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void LoginPage::apply_language()

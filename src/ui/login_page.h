@@ -8,6 +8,7 @@
 #include <QWidget>
 
 class QComboBox;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -42,6 +43,9 @@ public:
 signals:
     void login_requested(const brewnest::LoginValues &values);
     void exit_requested();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void _submit();
