@@ -4,7 +4,6 @@
 #include "ui/more_menu_actions.h"
 #include "ui/pos_window.h"
 
-#include <QEvent>
 #include <QStackedWidget>
 #include <QTabWidget>
 
@@ -12,12 +11,6 @@ namespace brewnest {
 namespace {
 
 ItemGridWidgets grid_widgets(const PosFrame &f) { return {f.search, f.photo_btn, f.cat_layout, f.cat_group, f.grid}; }
-
-// Swallows the key presses that reach the page it watches after its children passed them on.
-class KeyStop : public QObject {
-public:
-    bool eventFilter(QObject *, QEvent *event) override { return event->type() == QEvent::KeyPress; }
-};
 
 CartPanelWidgets cart_widgets(const PosFrame &f)
 {
@@ -53,12 +46,6 @@ PosBilling::PosBilling(PosWindow &window)
             window_.bind_live_sales();
     });
     QObject::connect(popup, &MoreMenuPopup::close_clicked, &sync_, [this] { open_counter_close(*this, window_.db()); });
-}
-
-void PosBilling::keep_keys_on(QWidget *login_page)
-{
-    key_stop_ = std::make_unique<KeyStop>();
-    login_page->installEventFilter(key_stop_.get());
 }
 
 bool PosBilling::require_login() { return window_.require_login(); }

@@ -9,8 +9,6 @@
 #include "ui/item_grid.h"
 #include "ui/sync_worker.h"
 
-#include <memory>
-
 namespace brewnest {
 
 class MoreMenu;
@@ -19,10 +17,6 @@ class PosWindow;
 class PosBilling : public BillingHost {
 public:
     explicit PosBilling(PosWindow &window);
-
-    // Keys the login page's fields leave unhandled (Return in the password field, which signs
-    // in and switches to Billing) must not go on to the window as a pay request.
-    void keep_keys_on(QWidget *login_page);
 
     ItemGrid &grid() { return grid_; }
     CartPanel &cart_panel() { return cart_panel_; }
@@ -49,7 +43,6 @@ private:
     FavouriteHotkeys hotkeys_;
     MoreMenu *more_menu_; // a child of the window
     BackgroundSync sync_;
-    std::unique_ptr<QObject> key_stop_;
 };
 
 } // namespace brewnest

@@ -43,7 +43,6 @@ PosWindow::PosWindow(LocalDB &db, QString receipts_dir, QWidget *parent)
     billing_ = std::make_unique<PosBilling>(*this);
 
     login_page_ = new LoginPage(db_);
-    billing_->keep_keys_on(login_page_);
     connect(login_page_, &LoginPage::login_requested, this, &PosWindow::attempt_login);
     connect(login_page_, &LoginPage::exit_requested, qApp, &QCoreApplication::quit);
     reports_page_ = new OwnerReportsPage(nullptr, db_.clock());

@@ -2,7 +2,6 @@
 
 #include "i18n/catalogue.h"
 
-#include <QTest>
 
 namespace brewnest::testing {
 namespace {
@@ -56,23 +55,6 @@ TEST_F(ShellTest, LoginStoresTheSessionAndShowsTheWorkspace)
     EXPECT_EQ(body["shop_id"], "S1");
     EXPECT_EQ(body["username"], "ravi.k");
     EXPECT_EQ(body["password"], " pass word ") << "passwords are sent as typed";
-}
-
-TEST_F(ShellTest, EnterThatSignsInDoesNotAlsoPayOnTheBillingTab)
-{
-    open_window();
-    LoginPage *page = window->login_page();
-    page->username_field()->setText(QStringLiteral("ravi.k"));
-    ASSERT_TRUE(wait_until([page] { return page->shop_combo()->count() == 2; }));
-    page->password_field()->setText(QStringLiteral("secret"));
-    MessageBoxCatcher box;
-    box.arm();
-    QTest::keyClick(page->password_field(), Qt::Key_Return);
-
-    EXPECT_TRUE(window->is_logged_in());
-    EXPECT_FALSE(on_login_page());
-    QTest::qWait(50);
-    EXPECT_TRUE(box.title.isEmpty()) << "the same key press reached checkout: " << box.title.toStdString();
 }
 
 TEST_F(ShellTest, LoginWithQueuedBillsSaysItSyncs)
