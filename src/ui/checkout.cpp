@@ -12,6 +12,7 @@ namespace brewnest {
 namespace {
 
 constexpr char COMPLIMENTARY[] = "complimentary";
+constexpr char RECEIPT_SAVED_NOTE[] = ". Receipt saved to file.";
 
 // The stored value, or the fallback when the setting is missing or empty.
 std::string setting_or(const LocalDB &db, const char *key, const char *fallback)
@@ -89,10 +90,14 @@ SavedBill save_and_print_bill(LocalDB &db, const Cart &cart, const std::string &
 
 QString receipt_box_text(const SavedBill &bill)
 {
+    QString printer = QString::fromStdString(bill.print.message);
+    // The printer's messages take the file for granted; without it they must not say it was saved.
+    if (!bill.receipt_path && printer.endsWith(QLatin1String(RECEIPT_SAVED_NOTE)))
+        printer.chop(qsizetype(sizeof(RECEIPT_SAVED_NOTE) - 2)); // keeps the full stop before it
     const QString file = bill.receipt_path
         ? QStringLiteral("File: ") + QString::fromStdString(*bill.receipt_path)
         : QStringLiteral("File: could not be written — ") + QString::fromStdString(bill.file_error);
-    return saved_label(bill) + QStringLiteral(". ") + QString::fromStdString(bill.print.message) + QLatin1Char('\n')
+    return saved_label(bill) + QStringLiteral(". ") + printer + QLatin1Char('\n')
         + file;
 }
 

@@ -24,11 +24,12 @@ class CartPanelTest : public BillingTest {
 protected:
     Cart cart;
     std::vector<PrintCall> prints;
+    std::string printer_message = "No printer selected";
     std::string receipts = dir.file("receipts");
     std::unique_ptr<CartPanel> panel = std::make_unique<CartPanel>(cart, db, host, receipts, w.cart_widgets(),
         [this](const std::string &text, bool cash) {
             prints.push_back({text, cash});
-            return PrintResult{false, "No printer selected"};
+            return PrintResult{false, printer_message};
         });
 
     void SetUp() override
@@ -258,6 +259,7 @@ TEST_F(CartPanelTest, AReceiptFileThatCannotBeWrittenKeepsTheSale)
     QFile blocker(QString::fromStdString(receipts)); // a file where the folder should be
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
+    printer_message = "No printer selected (Admin → Receipt). Receipt saved to file.";
 
     panel->add_to_cart(tea, "Masala Tea", Decimal(20));
     SeenBox box;
@@ -269,7 +271,8 @@ TEST_F(CartPanelTest, AReceiptFileThatCannotBeWrittenKeepsTheSale)
     EXPECT_TRUE(cart.lines.empty());
     ASSERT_EQ(prints.size(), 1u);
     EXPECT_NE(prints[0].text.find("Masala Tea"), std::string::npos);
-    EXPECT_TRUE(box.text.startsWith(QStringLiteral("Bill saved. No printer selected\nFile: could not be written — ")))
+    EXPECT_TRUE(box.text.startsWith(
+        QStringLiteral("Bill saved. No printer selected (Admin → Receipt).\nFile: could not be written — ")))
         << box.text.toStdString();
     EXPECT_EQ(host.last_status(), QStringLiteral("Bill saved — 1 pending sync"));
 }
