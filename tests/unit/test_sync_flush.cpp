@@ -220,19 +220,29 @@ TEST_F(FlushTest, CorrectionSavedDuringTheUploadStaysQueued)
 
 TEST_F(FlushTest, StatusTexts)
 {
+    // Plain fields rather than a FlushResult per row: GCC misreads a braced optional<string> in a
+    // static table as maybe-uninitialized.
     struct Case {
-        FlushResult result;
+        int succeeded;
+        int failed;
+        const char *last_error; // nullptr: none
         int left;
-        std::string text;
+        const char *text;
     };
     const Case cases[] = {
-        { { 3, 1, std::string("HTTP 500: boom") }, 1, "Synced 3, failed 1 \u2014 HTTP 500: boom. 1 pending" },
-        { { 0, 2, std::nullopt }, 2, "Synced 0, failed 2. 2 pending" },
-        { { 4, 0, std::nullopt }, 1, "Synced 4. 1 still pending" },
-        { { 4, 0, std::nullopt }, 0, "Synced 4. All bills up to date" },
+        { 3, 1, "HTTP 500: boom", 1, "Synced 3, failed 1 \u2014 HTTP 500: boom. 1 pending" },
+        { 0, 2, nullptr, 2, "Synced 0, failed 2. 2 pending" },
+        { 4, 0, nullptr, 1, "Synced 4. 1 still pending" },
+        { 4, 0, nullptr, 0, "Synced 4. All bills up to date" },
     };
-    for (const Case &row : cases)
-        EXPECT_EQ(flush_status_text(row.result, row.left), row.text);
+    for (const Case &row : cases) {
+        FlushResult result;
+        result.succeeded = row.succeeded;
+        result.failed = row.failed;
+        if (row.last_error)
+            result.last_error = std::string(row.last_error);
+        EXPECT_EQ(flush_status_text(result, row.left), row.text) << row.text;
+    }
 }
 
 } // namespace
