@@ -7,12 +7,12 @@
 #include "core/errors.h"
 #include "db/local_db.h"
 #include "services/api_client.h"
+#include "services/roles.h"
 #include "services/sync.h"
 
 #include <QCoreApplication>
 
 #include <algorithm>
-#include <cctype>
 #include <iostream>
 #include <optional>
 
@@ -54,23 +54,6 @@ std::string read_password()
     return line;
 }
 
-std::string service_role(const Json &login)
-{
-    const auto found = login.find("role");
-    if (found == login.end() || found->is_null())
-        return "cashier";
-    std::string text = found->is_string() ? found->get<std::string>() : found->dump();
-    std::transform(text.begin(), text.end(), text.begin(),
-        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    const auto dot = text.rfind('.');
-    if (dot != std::string::npos)
-        text = text.substr(dot + 1);
-    for (const char *known : { "owner", "manager", "cashier", "superadmin" })
-        if (text == known)
-            return text;
-    return "cashier";
-}
-
 int run_login(const std::vector<std::string> &argv, std::ostream &out)
 {
     const Arguments args = parse_arguments(argv, { "--db", "--shop", "--user", "--api" }, 0);
@@ -94,7 +77,7 @@ int run_login(const std::vector<std::string> &argv, std::ostream &out)
     try {
         const Json login = client.cashier_login(shop_id, username, password);
         store.save_session_token(client.token().value_or(std::string()));
-        role = service_role(login);
+        role = login_role(login);
         store.set_setting("pos_role", role);
     } catch (const std::exception &error) {
         store.clear_session_token();

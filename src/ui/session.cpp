@@ -2,8 +2,8 @@
 
 #include "db/local_db.h"
 #include "services/api_client.h"
+#include "services/roles.h"
 #include "services/sync.h"
-#include "ui/roles.h"
 
 #include <exception>
 
@@ -13,17 +13,6 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 constexpr char FALLBACK_SHOP_NAME[] = "Tea Shop";
-
-// A member as text: strings as they stand, other values in their JSON form, none as empty.
-std::string member_text(const Json &object, const char *name)
-{
-    if (!object.is_object())
-        return {};
-    const auto it = object.find(name);
-    if (it == object.end() || it->is_null())
-        return {};
-    return it->is_string() ? it->get<std::string>() : it->dump();
-}
 
 } // namespace
 
@@ -109,8 +98,7 @@ void Session::login(const LoginValues &values)
     const Json answer = api_->cashier_login(values.shop_id, values.username, values.password);
     db_.save_session_token(api_->token().value_or(std::string()));
 
-    const std::string role_text = member_text(answer, "role");
-    role_ = normalise_role(role_text.empty() ? std::nullopt : std::optional<std::string>(role_text));
+    role_ = login_role(answer);
     db_.set_setting("pos_role", role_);
 
     download_menu(false);

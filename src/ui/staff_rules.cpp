@@ -1,7 +1,7 @@
 #include "ui/staff_rules.h"
 
-#include "core/utf8_text.h"
 #include "i18n/catalogue.h"
+#include "services/roles.h"
 
 #include <QList>
 
@@ -26,13 +26,9 @@ int code_points(const QString &text)
 
 std::string normalize_staff_role(const std::optional<std::string> &role)
 {
-    std::string value = to_lower_ascii(role && !role->empty() ? *role : std::string("cashier"));
-    const auto dot = value.rfind('.');
-    if (dot != std::string::npos)
-        value = value.substr(dot + 1);
-    if (value == "manager" || value == "owner")
-        return value;
-    return "cashier";
+    // The page offers no superadmin: that one reads as a cashier here.
+    const std::string value = normalise_role(role);
+    return value == "superadmin" ? std::string("cashier") : value;
 }
 
 QString staff_role_label(const std::string &role)

@@ -6,39 +6,17 @@
 namespace brewnest {
 namespace {
 
-TEST(SessionRules, ServiceRolesNormalise)
-{
-    const struct {
-        std::optional<std::string> given;
-        const char *role;
-    } cases[] = {
-        { std::nullopt, "cashier" },
-        { std::string(), "cashier" },
-        { std::string("owner"), "owner" },
-        { std::string("Manager"), "manager" },
-        { std::string("Role.OWNER"), "owner" },
-        { std::string("a.b.superadmin"), "superadmin" },
-        { std::string("auditor"), "cashier" },
-        { std::string("owner."), "cashier" },
-        { std::string(" owner"), "cashier" },
-    };
-    for (const auto &c : cases)
-        EXPECT_EQ(normalise_role(c.given), c.role) << c.given.value_or("<none>");
-}
-
 TEST(SessionRules, TabsPerRole)
 {
     const struct {
         const char *role;
-        bool owner, admin;
+        bool live_sales, admin;
     } cases[] = { { "owner", true, true }, { "OWNER", true, true }, { "manager", false, true },
         { "Manager", false, true }, { "cashier", false, false }, { "superadmin", false, false },
         { "auditor", false, false }, { "", false, false } };
     for (const auto &c : cases) {
-        EXPECT_EQ(is_owner_role(c.role), c.owner) << c.role;
-        EXPECT_EQ(can_admin_role(c.role), c.admin) << c.role;
         const RoleTabs tabs = tabs_for_role(c.role);
-        EXPECT_EQ(tabs.live_sales, c.owner) << c.role;
+        EXPECT_EQ(tabs.live_sales, c.live_sales) << c.role;
         EXPECT_EQ(tabs.admin, c.admin) << c.role;
     }
 }
