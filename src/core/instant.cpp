@@ -90,8 +90,11 @@ std::optional<ParsedInstant> read_instant(std::string_view text)
         if (in.take('Z')) {
             has_offset = true;
         } else if (in.peek('+') || in.peek('-')) {
-            const int sign = in.take('-') ? -1 : 1;
-            in.take('+');
+            int sign = 1;
+            if (in.take('-'))
+                sign = -1;
+            else
+                in.take('+');
             int offset_hours = 0, offset_minutes = 0;
             if (!in.number(2, offset_hours))
                 return std::nullopt;
@@ -109,7 +112,8 @@ std::optional<ParsedInstant> read_instant(std::string_view text)
         return std::nullopt;
 
     ParsedInstant parsed;
-    parsed.instant = QDateTime(date, time, QTimeZone(offset_seconds)).toUTC();
+    // Shifted by hand: QTimeZone knows offsets only up to 14 hours and reads larger ones as UTC.
+    parsed.instant = QDateTime(date, time, QTimeZone::utc()).addSecs(-offset_seconds);
     parsed.has_offset = has_offset;
     return parsed;
 }
