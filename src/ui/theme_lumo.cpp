@@ -445,6 +445,15 @@ QComboBox::down-arrow {
     width: 12px;
     height: 8px;
 }
+QLineEdit:disabled, QSpinBox:disabled, QComboBox:disabled {
+    background: @SECONDARY@;
+    color: @MUTED@;
+}
+QPushButton#payBtn:disabled, QPushButton#adminPrimary:disabled, QPushButton#ghostBtn:disabled,
+QPushButton#dangerBtn:disabled {
+    background: @SECONDARY@;
+    color: @MUTED@;
+}
 )QSS";
 
 QString build_stylesheet()
