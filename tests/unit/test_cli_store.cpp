@@ -10,7 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <QRegularExpression>
+
 #include <string>
 #include <vector>
 
@@ -125,10 +126,13 @@ TEST_F(CliStoreTest, DayReportOfAStoredDay)
     EXPECT_EQ(run_cli({ "settings", "set", "shop_name", "Demo Tea Shop", "--db", path }).status, 0);
     const CliRun run = run_cli({ "day-report", "--db", path, "--date", "2024-05-01" });
     EXPECT_EQ(run.status, 0) << run.err;
-    // Printed now: only the clock time differs from the example slip.
-    const std::regex printed_time("TM:[0-2][0-9]:[0-5][0-9]");
-    EXPECT_EQ(std::regex_replace(run.out, printed_time, "TM:--:--"),
-        std::regex_replace(read_fixture("receipt/day_report.txt"), printed_time, "TM:--:--"));
+    // Printed now: only the clock time differs from the example slip. (QRegularExpression, as
+    // GCC's std::regex draws false maybe-uninitialized warnings in the sanitizer build.)
+    const QRegularExpression printed_time(QStringLiteral("TM:[0-2][0-9]:[0-5][0-9]"));
+    const auto masked = [&](const std::string &slip) {
+        return QString::fromStdString(slip).replace(printed_time, QStringLiteral("TM:--:--")).toStdString();
+    };
+    EXPECT_EQ(masked(run.out), masked(read_fixture("receipt/day_report.txt")));
 }
 
 TEST_F(CliStoreTest, ErrorsPrintOneLineAndExit2)
