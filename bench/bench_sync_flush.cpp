@@ -81,7 +81,7 @@ void BM_FlushSyncQueue(benchmark::State &state)
 }
 
 // The flush's own work without the network: read the queue, decode and re-encode each payload,
-// mark each row sent (one write transaction per row).
+// mark the rows sent in batches of 50, as the flush does.
 void BM_FlushStoreSideOnly(benchmark::State &state)
 {
     Fixture &f = fixture();
@@ -90,10 +90,16 @@ void BM_FlushStoreSideOnly(benchmark::State &state)
         f.fresh_work_copy();
         auto store = std::make_unique<LocalDB>(f.work_db);
         state.ResumeTiming();
+        SentUploads sent;
         for (const auto &row : store->pending_sync()) {
             benchmark::DoNotOptimize(to_json_text(nlohmann::ordered_json::parse(row.payload)));
-            store->mark_synced(row.bill_local_id, row.created_at);
+            sent.bills.push_back({ row.bill_local_id, row.created_at });
+            if (sent.size() == 50) {
+                store->mark_uploads_synced(sent);
+                sent = {};
+            }
         }
+        store->mark_uploads_synced(sent);
         state.PauseTiming();
         store.reset();
         state.ResumeTiming();

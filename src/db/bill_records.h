@@ -63,6 +63,19 @@ struct QueueRow {
     long long attempts = 0;
 };
 
+// Uploads the service accepted, marked sent together in one write transaction.
+struct SentBill {
+    std::string local_id;
+    std::string queued_at; // created_at of the queued payload that went out
+};
+struct SentUploads {
+    std::vector<SentBill> bills;
+    std::vector<std::string> voids; // bill local ids
+    std::vector<std::string> closes; // close_queue ids
+
+    std::size_t size() const { return bills.size() + voids.size() + closes.size(); }
+};
+
 // Result of a quantity correction: the re-queued payload, the kept lines for the
 // reprint, and the unchanged instant of the sale.
 struct BillCorrection {

@@ -264,26 +264,29 @@ std::vector<QueueRow> LocalDB::pending_voids() const
     return read_queue(*conn_, "SELECT * FROM void_queue ORDER BY created_at, rowid");
 }
 
-void LocalDB::mark_synced(const std::string &local_id, const std::string &queued_at)
+void LocalDB::mark_uploads_synced(const SentUploads &sent)
 {
     auto tx = write_transaction();
-    SQLite::Statement remove(*conn_, "DELETE FROM sync_queue WHERE bill_local_id = ? AND created_at = ?");
-    remove.bind(1, local_id);
-    remove.bind(2, queued_at);
-    if (remove.exec() > 0) {
-        SQLite::Statement update(*conn_, "UPDATE bills SET synced = 1 WHERE local_id = ?");
-        update.bind(1, local_id);
-        update.exec();
+    SQLite::Statement remove_bill(*conn_, "DELETE FROM sync_queue WHERE bill_local_id = ? AND created_at = ?");
+    SQLite::Statement flag_bill(*conn_, "UPDATE bills SET synced = 1 WHERE local_id = ?");
+    for (const SentBill &bill : sent.bills) {
+        remove_bill.bind(1, bill.local_id);
+        remove_bill.bind(2, bill.queued_at);
+        if (remove_bill.exec() > 0) {
+            flag_bill.bind(1, bill.local_id);
+            flag_bill.exec();
+            flag_bill.reset();
+        }
+        remove_bill.reset();
     }
-    tx.commit();
-}
-
-void LocalDB::mark_void_synced(const std::string &local_id)
-{
-    auto tx = write_transaction();
-    SQLite::Statement remove(*conn_, "DELETE FROM void_queue WHERE bill_local_id = ?");
-    remove.bind(1, local_id);
-    remove.exec();
+    SQLite::Statement remove_void(*conn_, "DELETE FROM void_queue WHERE bill_local_id = ?");
+    for (const std::string &local_id : sent.voids) {
+        remove_void.bind(1, local_id);
+        remove_void.exec();
+        remove_void.reset();
+    }
+    for (const std::string &queue_id : sent.closes)
+        _remove_queued_close(queue_id);
     tx.commit();
 }
 

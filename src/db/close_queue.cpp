@@ -50,10 +50,15 @@ std::vector<QueuedClose> LocalDB::pending_closes() const
 void LocalDB::mark_close_synced(const std::string &queue_id)
 {
     auto tx = write_transaction();
+    _remove_queued_close(queue_id);
+    tx.commit();
+}
+
+void LocalDB::_remove_queued_close(const std::string &queue_id)
+{
     SQLite::Statement remove(*conn_, "DELETE FROM close_queue WHERE id = ?");
     remove.bind(1, queue_id);
     remove.exec();
-    tx.commit();
 }
 
 } // namespace brewnest

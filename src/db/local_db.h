@@ -102,10 +102,10 @@ public:
     // A stored bill's lines as cart lines for a reprint, with their items' current GST rates.
     std::vector<CartLine> bill_cart_lines(const std::string &bill_id) const;
     std::vector<QueueRow> pending_sync() const;
-    // Removes the queued upload only while its created_at is still `queued_at`.
-    void mark_synced(const std::string &local_id, const std::string &queued_at);
     std::vector<QueueRow> pending_voids() const;
-    void mark_void_synced(const std::string &local_id);
+    // Takes the sent rows off their queues in one transaction. A bill leaves the queue, and counts
+    // as synced, only while its created_at is still the `queued_at` that was sent.
+    void mark_uploads_synced(const SentUploads &sent);
     // Today's business date by this store's clock, or that of `when`.
     std::string _biz_date_key() const;
     static std::string _biz_date_key(const QDateTime &when);
@@ -161,6 +161,8 @@ private:
     void _check_bill_change(
         const BillRow &bill, bool is_owner, const char *other_day_refusal, const char *closed_refusal) const;
     void _queue_upload(const char *queue_table, const std::string &local_id, const std::string &payload_text);
+    // close queue
+    void _remove_queued_close(const std::string &queue_id);
 
     std::string path_;
     const Clock *clock_;

@@ -1,11 +1,13 @@
 #include "services/sync.h"
 
+#include "core/clock.h"
 #include "db/local_db.h"
 #include "services/api_client.h"
 #include "services/receipt_settings.h"
 
 #include <QFileInfo>
 
+#include <cstdint>
 #include <stdexcept>
 
 namespace brewnest {
@@ -30,44 +32,99 @@ const Json &list_member(const Json &object, const char *name)
     return found != object.end() && found->is_array() ? *found : EMPTY;
 }
 
+// Accepted uploads are marked sent in short batches between posts, never while one is on its way:
+// each sync commit waits for the disk, and a sale saved meanwhile must not wait for the network.
+// A flush cut short re-sends at most one batch, which the service takes again by local id.
+class SentBatch {
+public:
+    static constexpr std::size_t MAX_ROWS = 50;
+    static constexpr std::int64_t MAX_AGE_MS = 1000;
+
+    SentBatch(LocalDB &store, FlushResult &result)
+        : store_(store)
+        , result_(result)
+    {
+    }
+
+    // Where the next accepted row goes; the first one starts the batch's age.
+    SentUploads &add()
+    {
+        if (rows_.size() == 0)
+            first_at_ms_ = store_.clock().monotonic_ms();
+        return rows_;
+    }
+
+    void mark_when_due()
+    {
+        if (rows_.size() >= MAX_ROWS
+            || (rows_.size() > 0 && store_.clock().monotonic_ms() - first_at_ms_ >= MAX_AGE_MS))
+            mark();
+    }
+
+    // Rows that could not be marked stay queued for the next flush, so they count as failed.
+    void mark() noexcept
+    {
+        if (rows_.size() == 0)
+            return;
+        try {
+            store_.mark_uploads_synced(rows_);
+        } catch (const std::exception &error) {
+            const int unmarked = static_cast<int>(rows_.size());
+            result_.succeeded -= unmarked;
+            result_.failed += unmarked;
+            result_.last_error = error.what();
+        }
+        rows_ = {};
+    }
+
+private:
+    LocalDB &store_;
+    FlushResult &result_;
+    SentUploads rows_;
+    std::int64_t first_at_ms_ = 0;
+};
+
 } // namespace
 
 FlushResult flush_sync_queue(LocalDB &store, const ApiClient &client, const std::string &shop_id)
 {
     FlushResult result;
-    auto upload = [&result](auto &&send) {
+    SentBatch sent(store, result);
+    auto upload = [&](auto &&send, auto &&record) {
         try {
             send();
             ++result.succeeded;
+            record();
         } catch (const std::exception &error) {
             ++result.failed;
             result.last_error = error.what();
         }
+        sent.mark_when_due();
     };
-    // Bills first, so a bill queued and voided before the same flush arrives before its void.
-    for (const auto &row : store.pending_sync()) {
-        const Json payload = decode_payload("bill " + row.bill_local_id, row.payload);
-        upload([&] {
-            client.sync_bill(shop_id, payload);
-            // Compared with the row as read: a correction queued meanwhile stays for the next flush.
-            store.mark_synced(row.bill_local_id, row.created_at);
-        });
+    try {
+        // Bills first, so a bill queued and voided before the same flush arrives before its void.
+        for (const auto &row : store.pending_sync()) {
+            const Json payload = decode_payload("bill " + row.bill_local_id, row.payload);
+            // Marked with the created_at as read: a correction queued meanwhile stays for the next flush.
+            upload([&] { client.sync_bill(shop_id, payload); },
+                [&] { sent.add().bills.push_back({ row.bill_local_id, row.created_at }); });
+        }
+        for (const auto &row : store.pending_voids()) {
+            const Json payload = decode_payload("bill " + row.bill_local_id, row.payload);
+            upload([&] { client.void_bill(shop_id, row.bill_local_id, payload); },
+                [&] { sent.add().voids.push_back(row.bill_local_id); });
+        }
+        // Closes last: the owner's figures for the day then include the bills uploaded just before.
+        for (const auto &row : store.pending_closes()) {
+            const Json body = decode_payload("counter close of " + row.biz_date, row.payload);
+            upload([&] { client.sync_counter_close(shop_id, body); },
+                [&] { sent.add().closes.push_back(row.id); });
+        }
+    } catch (...) {
+        sent.mark();
+        throw;
     }
-    for (const auto &row : store.pending_voids()) {
-        const Json payload = decode_payload("bill " + row.bill_local_id, row.payload);
-        upload([&] {
-            client.void_bill(shop_id, row.bill_local_id, payload);
-            store.mark_void_synced(row.bill_local_id);
-        });
-    }
-    // Closes last: the owner's figures for the day then include the bills uploaded just before.
-    for (const auto &row : store.pending_closes()) {
-        const Json body = decode_payload("counter close of " + row.biz_date, row.payload);
-        upload([&] {
-            client.sync_counter_close(shop_id, body);
-            store.mark_close_synced(row.id);
-        });
-    }
+    sent.mark();
     return result;
 }
 

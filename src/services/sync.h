@@ -20,7 +20,8 @@ struct FlushResult {
 
 // Posts every queued bill (oldest first), then every queued void, then every queued counter close,
 // each once; accepted rows leave their queue, refused ones stay for the next flush. A payload that
-// is not JSON ends the flush.
+// is not JSON ends the flush. Accepted rows are marked in short batches between posts, all of them
+// before the flush returns or throws; a row that could not be marked counts as failed.
 FlushResult flush_sync_queue(LocalDB &store, const ApiClient &client, const std::string &shop_id);
 
 // Rows waiting in the bill, void and counter-close queues together.

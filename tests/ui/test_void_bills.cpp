@@ -144,7 +144,7 @@ TEST_F(VoidBillsTest, EditingTheQuantitySpreadsItAndBadTextIsPutBack)
 TEST_F(VoidBillsTest, ACorrectionIsSavedQueuedAndReprinted)
 {
     const std::string local_id = sell(1);
-    db.mark_synced(local_id, db.pending_sync().at(0).created_at);
+    db.mark_uploads_synced({ { { local_id, db.pending_sync().at(0).created_at } }, {}, {} });
     VoidBillsDialog dialog(db, false, "ravi", receipts);
     dialog.table()->item(0, VoidBillsDialog::COL_QTY)->setText(QStringLiteral("6"));
     dialog.table()->selectRow(0);

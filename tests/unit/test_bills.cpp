@@ -204,9 +204,11 @@ TEST_F(BillLedgerTest, MarkSyncedRemovesOnlyThePayloadThatWasSent)
     const std::string line_id = db.get_bill_lines(bill_column(db, corrected["local_id"], "id"))[0].id;
     db.update_bill_quantities(corrected["local_id"], { { line_id, 1 } }, false);
 
+    SentUploads marked;
     for (const auto &row : queue) {
-        db.mark_synced(row.bill_local_id, row.created_at);
+        marked.bills.push_back({ row.bill_local_id, row.created_at });
     }
+    db.mark_uploads_synced(marked);
     EXPECT_EQ(bill_column(db, sent["local_id"], "synced"), "1");
     EXPECT_EQ(queued_payload(db, sent["local_id"]), "<no row>");
     EXPECT_EQ(bill_column(db, corrected["local_id"], "synced"), "0");
@@ -215,7 +217,7 @@ TEST_F(BillLedgerTest, MarkSyncedRemovesOnlyThePayloadThatWasSent)
     EXPECT_EQ(queue[0].created_at, "2024-05-01T10:01:00+00:00");
     EXPECT_THAT(queue[0].payload, ::testing::HasSubstr("\"list_total\": \"32.00\""));
 
-    db.mark_synced(queue[0].bill_local_id, queue[0].created_at);
+    db.mark_uploads_synced({ { { queue[0].bill_local_id, queue[0].created_at } }, {}, {} });
     EXPECT_TRUE(db.pending_sync().empty());
     EXPECT_EQ(bill_column(db, corrected["local_id"], "synced"), "1");
 }
@@ -237,6 +239,6 @@ TEST_F(BillLedgerTest, QueuesAreReadInTextOrderOfTheirInstants)
     db.void_bill(bill["local_id"], "test void", "", true);
     const auto voids = db.pending_voids();
     ASSERT_EQ(voids.size(), 1u);
-    db.mark_void_synced(voids[0].bill_local_id);
+    db.mark_uploads_synced({ {}, { voids[0].bill_local_id }, {} });
     EXPECT_TRUE(db.pending_voids().empty());
 }

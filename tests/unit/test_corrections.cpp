@@ -215,7 +215,7 @@ TEST_F(CorrectionTest, AWaitingUploadIsReplacedAndASentOneQueuedAgain)
     EXPECT_EQ(queue[0].attempts, 0);
     EXPECT_EQ(queue[0].created_at, "2024-05-01T10:00:01+00:00");
 
-    db.mark_synced(queue[0].bill_local_id, queue[0].created_at);
+    db.mark_uploads_synced({ { { queue[0].bill_local_id, queue[0].created_at } }, {}, {} });
     ASSERT_TRUE(db.pending_sync().empty());
     db.update_bill_quantities(bill["local_id"], { { line, 1 } }, false);
     queue = db.pending_sync();
@@ -236,8 +236,8 @@ TEST_F(CorrectionTest, PayloadsQueuedUnderAStoppedClockStillDiffer)
     EXPECT_EQ(second.created_at, "2024-05-01T10:00:00.001000+00:00");
     EXPECT_EQ(third.created_at, "2024-05-01T10:00:00.002000+00:00");
 
-    db.mark_synced(sent.bill_local_id, sent.created_at);
-    db.mark_synced(second.bill_local_id, second.created_at);
+    db.mark_uploads_synced(
+        { { { sent.bill_local_id, sent.created_at }, { second.bill_local_id, second.created_at } }, {}, {} });
     ASSERT_EQ(db.pending_sync().size(), 1u);
     EXPECT_EQ(db.pending_sync()[0].payload, third.payload);
 }

@@ -98,16 +98,23 @@ void correct_bills(const std::string &path, Ledger &ledger, const std::atomic<bo
     }
 }
 
-// The sync worker's loop: read the queue, "upload" each payload, mark it sent.
+// The sync worker's loop: read the queue, "upload" each payload, mark the sent ones in
+// batches while the other connections keep writing.
 void flush_queue(LocalDB &db, Ledger &ledger)
 {
+    SentUploads sent;
     for (const QueueRow &row : db.pending_sync()) {
         {
             std::lock_guard<std::mutex> lock(ledger.mutex);
             ledger.received[row.bill_local_id] = row.payload;
         }
-        db.mark_synced(row.bill_local_id, row.created_at);
+        sent.bills.push_back({ row.bill_local_id, row.created_at });
+        if (sent.size() == 10) {
+            db.mark_uploads_synced(sent);
+            sent = {};
+        }
     }
+    db.mark_uploads_synced(sent);
 }
 
 void sync_bills(const std::string &path, Ledger &ledger, const std::atomic<bool> &running)

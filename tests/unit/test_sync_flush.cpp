@@ -12,6 +12,7 @@
 #include <SQLiteCpp/Statement.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 
 namespace brewnest {
@@ -196,26 +197,92 @@ TEST_F(FlushTest, UndecodablePayloadEndsTheFlush)
 
 TEST_F(FlushTest, CorrectionSavedDuringTheUploadStaysQueued)
 {
+    const std::string before = queue_bill("Coffee");
     const std::string bill = queue_bill("Chai");
-    const std::string bill_id = store.list_recent_bills(1).at(0).id;
-    const std::string line_id = store.get_bill_lines(bill_id).at(0).id;
+    const std::string after = queue_bill("Samosa");
+    const auto recent = store.list_recent_bills(3);
+    const auto mine
+        = std::find_if(recent.begin(), recent.end(), [&](const RecentBill &row) { return row.local_id == bill; });
+    ASSERT_NE(mine, recent.end());
+    const std::string line_id = store.get_bill_lines(mine->id).at(0).id;
     const std::string path = store.path();
-    // The counter corrects the bill on its own connection while the old payload is on its way.
-    server.handle("POST", SYNC_PATH, [&](const RecordedRequest &) {
-        SteppingClock later(3600);
-        LocalDB counter(path, &later);
-        counter.update_bill_quantities(bill, { { line_id, 1 } }, true);
+    // The counter corrects the bill on its own connection while the old payload is on its way;
+    // the bills around it are marked in the same batch.
+    server.handle("POST", SYNC_PATH, [&](const RecordedRequest &request) {
+        if (local_id_of(request) == bill) {
+            SteppingClock later(3600);
+            LocalDB counter(path, &later);
+            counter.update_bill_quantities(bill, { { line_id, 1 } }, true);
+        }
         return ScriptedAnswer::json(200, "{}");
     });
 
     const FlushResult result = flush_sync_queue(store, client, "s1");
-    EXPECT_EQ(result.succeeded, 1);
+    EXPECT_EQ(result.succeeded, 3);
     EXPECT_EQ(result.failed, 0);
     const auto rows = store.pending_sync();
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].bill_local_id, bill);
     EXPECT_EQ(Json::parse(rows[0].payload).at("items").at(0).at("qty"), 1);
     EXPECT_EQ(synced_flag(bill), 0);
+    EXPECT_EQ(synced_flag(before), 1);
+    EXPECT_EQ(synced_flag(after), 1);
+}
+
+// More bills than one batch holds; the service stops accepting them part-way.
+TEST_F(FlushTest, FlushFailingPartWayHasMarkedExactlyTheAcceptedBills)
+{
+    constexpr int BILLS = 60;
+    constexpr int ACCEPTED = 55;
+    enum class Failure { ServiceRefuses, UndecodablePayload };
+    for (const Failure failure : { Failure::ServiceRefuses, Failure::UndecodablePayload }) {
+        SCOPED_TRACE(failure == Failure::ServiceRefuses ? "service refuses" : "undecodable payload");
+        TempDir own_dir;
+        LocalDB db(own_dir.file("brewnest.db"), &clock);
+        std::vector<std::string> bills;
+        for (int i = 0; i < BILLS; ++i) {
+            Cart cart;
+            cart.add(std::nullopt, "Chai", Decimal(12), 1 + i % 3);
+            bills.push_back(db.save_bill(cart, "cash").at("local_id").get<std::string>());
+        }
+        if (failure == Failure::UndecodablePayload) {
+            SQLite::Statement damage(db.conn(), "UPDATE sync_queue SET payload = '[' WHERE bill_local_id = ?");
+            damage.bind(1, bills[ACCEPTED]);
+            damage.exec();
+        }
+        server.clear_requests();
+        std::atomic<int> posted { 0 };
+        std::atomic<long long> queued_at_last_post { -1 };
+        const std::string path = db.path();
+        server.handle("POST", SYNC_PATH, [&](const RecordedRequest &) {
+            if (++posted <= ACCEPTED) {
+                if (posted == ACCEPTED) {
+                    // Seen from another connection: the first full batch is already marked.
+                    LocalDB reader(path, &clock);
+                    queued_at_last_post = static_cast<long long>(reader.pending_sync().size());
+                }
+                return ScriptedAnswer::json(200, "{}");
+            }
+            return ScriptedAnswer::json(503, "going down");
+        });
+
+        if (failure == Failure::UndecodablePayload) {
+            EXPECT_THROW(flush_sync_queue(db, client, "s1"), std::exception);
+        } else {
+            const FlushResult result = flush_sync_queue(db, client, "s1");
+            EXPECT_EQ(result.succeeded, ACCEPTED);
+            EXPECT_EQ(result.failed, BILLS - ACCEPTED);
+            EXPECT_EQ(result.last_error, "HTTP 503: going down");
+        }
+        EXPECT_EQ(queued_at_last_post, BILLS - 50);
+        std::vector<std::string> left;
+        for (const auto &row : db.pending_sync())
+            left.push_back(row.bill_local_id);
+        EXPECT_EQ(left, std::vector<std::string>(bills.begin() + ACCEPTED, bills.end()));
+        SQLite::Statement synced(db.conn(), "SELECT count(*) FROM bills WHERE synced = 1");
+        ASSERT_TRUE(synced.executeStep());
+        EXPECT_EQ(synced.getColumn(0).getInt(), ACCEPTED);
+    }
 }
 
 TEST_F(FlushTest, StatusTexts)
