@@ -93,8 +93,8 @@ FlushResult flush_sync_queue(LocalDB &store, const ApiClient &client, const std:
     auto upload = [&](auto &&send, auto &&record) {
         try {
             send();
-            ++result.succeeded;
             record();
+            ++result.succeeded;
         } catch (const std::exception &error) {
             ++result.failed;
             result.last_error = error.what();

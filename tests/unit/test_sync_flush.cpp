@@ -285,6 +285,30 @@ TEST_F(FlushTest, FlushFailingPartWayHasMarkedExactlyTheAcceptedBills)
     }
 }
 
+TEST_F(FlushTest, AcceptedBillsAreMarkedOnceTheBatchIsASecondOld)
+{
+    const std::string first = queue_bill("Chai");
+    const std::string second = queue_bill("Coffee");
+    const std::string third = queue_bill("Samosa");
+    const std::string path = store.path();
+    std::vector<std::string> queued_at_third_post;
+    server.handle("POST", SYNC_PATH, [&](const RecordedRequest &request) {
+        const std::string local_id = local_id_of(request);
+        if (local_id == second)
+            clock.now_utc(); // a second passes on the way
+        if (local_id == third) {
+            LocalDB reader(path, &clock);
+            for (const auto &row : reader.pending_sync())
+                queued_at_third_post.push_back(row.bill_local_id);
+        }
+        return ScriptedAnswer::json(200, "{}");
+    });
+
+    EXPECT_EQ(flush_sync_queue(store, client, "s1").succeeded, 3);
+    EXPECT_EQ(queued_at_third_post, std::vector<std::string> { third });
+    EXPECT_TRUE(store.pending_sync().empty());
+}
+
 TEST_F(FlushTest, StatusTexts)
 {
     // Plain fields rather than a FlushResult per row: GCC misreads a braced optional<string> in a
