@@ -81,7 +81,7 @@ void BM_FlushSyncQueue(benchmark::State &state)
 }
 
 // The flush's own work without the network: read the queue, decode and re-encode each payload,
-// mark the rows sent in batches of 50, as the flush does.
+// mark the rows sent in batches of 250, as the flush does.
 void BM_FlushStoreSideOnly(benchmark::State &state)
 {
     Fixture &f = fixture();
@@ -94,7 +94,7 @@ void BM_FlushStoreSideOnly(benchmark::State &state)
         for (const auto &row : store->pending_sync()) {
             benchmark::DoNotOptimize(to_json_text(nlohmann::ordered_json::parse(row.payload)));
             sent.bills.push_back({ row.bill_local_id, row.created_at });
-            if (sent.size() == 50) {
+            if (sent.size() == 250) {
                 store->mark_uploads_synced(sent);
                 sent = {};
             }

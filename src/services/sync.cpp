@@ -34,10 +34,11 @@ const Json &list_member(const Json &object, const char *name)
 
 // Accepted uploads are marked sent in short batches between posts, never while one is on its way:
 // each sync commit waits for the disk, and a sale saved meanwhile must not wait for the network.
-// A flush cut short re-sends at most one batch, which the service takes again by local id.
+// A flush cut short re-sends at most one batch, which the service takes again by local id. 250 rows
+// keep the commits a small share of a fast flush; over a slow line the age limit comes first.
 class SentBatch {
 public:
-    static constexpr std::size_t MAX_ROWS = 50;
+    static constexpr std::size_t MAX_ROWS = 250;
     static constexpr std::int64_t MAX_AGE_MS = 1000;
 
     SentBatch(LocalDB &store, FlushResult &result)

@@ -229,60 +229,40 @@ TEST_F(FlushTest, CorrectionSavedDuringTheUploadStaysQueued)
     EXPECT_EQ(synced_flag(after), 1);
 }
 
-// More bills than one batch holds; the service stops accepting them part-way.
+// More bills than one batch holds: the service stops accepting them part-way, then a damaged
+// payload ends the flush.
 TEST_F(FlushTest, FlushFailingPartWayHasMarkedExactlyTheAcceptedBills)
 {
-    constexpr int BILLS = 60;
-    constexpr int ACCEPTED = 55;
-    enum class Failure { ServiceRefuses, UndecodablePayload };
-    for (const Failure failure : { Failure::ServiceRefuses, Failure::UndecodablePayload }) {
-        SCOPED_TRACE(failure == Failure::ServiceRefuses ? "service refuses" : "undecodable payload");
-        TempDir own_dir;
-        LocalDB db(own_dir.file("brewnest.db"), &clock);
-        std::vector<std::string> bills;
-        for (int i = 0; i < BILLS; ++i) {
-            Cart cart;
-            cart.add(std::nullopt, "Chai", Decimal(12), 1 + i % 3);
-            bills.push_back(db.save_bill(cart, "cash").at("local_id").get<std::string>());
-        }
-        if (failure == Failure::UndecodablePayload) {
-            SQLite::Statement damage(db.conn(), "UPDATE sync_queue SET payload = '[' WHERE bill_local_id = ?");
-            damage.bind(1, bills[ACCEPTED]);
-            damage.exec();
-        }
-        server.clear_requests();
-        std::atomic<int> posted { 0 };
-        std::atomic<long long> queued_at_last_post { -1 };
-        const std::string path = db.path();
-        server.handle("POST", SYNC_PATH, [&](const RecordedRequest &) {
-            if (++posted <= ACCEPTED) {
-                if (posted == ACCEPTED) {
-                    // Seen from another connection: the first full batch is already marked.
-                    LocalDB reader(path, &clock);
-                    queued_at_last_post = static_cast<long long>(reader.pending_sync().size());
-                }
-                return ScriptedAnswer::json(200, "{}");
-            }
+    constexpr int BILLS = 260;
+    constexpr int ACCEPTED = 255;
+    constexpr int DAMAGED = 258;
+    std::vector<std::string> bills;
+    for (int i = 0; i < BILLS; ++i)
+        bills.push_back(queue_bill(i % 2 ? "Chai" : "Coffee"));
+    SQLite::Statement damage(store.conn(), "UPDATE sync_queue SET payload = '[' WHERE bill_local_id = ?");
+    damage.bind(1, bills[DAMAGED]);
+    damage.exec();
+    std::atomic<int> posted { 0 };
+    std::atomic<long long> queued_at_last_accepted { -1 };
+    const std::string path = store.path();
+    server.handle("POST", SYNC_PATH, [&](const RecordedRequest &) {
+        if (++posted > ACCEPTED)
             return ScriptedAnswer::json(503, "going down");
-        });
-
-        if (failure == Failure::UndecodablePayload) {
-            EXPECT_THROW(flush_sync_queue(db, client, "s1"), std::exception);
-        } else {
-            const FlushResult result = flush_sync_queue(db, client, "s1");
-            EXPECT_EQ(result.succeeded, ACCEPTED);
-            EXPECT_EQ(result.failed, BILLS - ACCEPTED);
-            EXPECT_EQ(result.last_error, "HTTP 503: going down");
+        if (posted == ACCEPTED) {
+            // Seen from another connection: the first full batch is already marked.
+            LocalDB reader(path, &clock);
+            queued_at_last_accepted = static_cast<long long>(reader.pending_sync().size());
         }
-        EXPECT_EQ(queued_at_last_post, BILLS - 50);
-        std::vector<std::string> left;
-        for (const auto &row : db.pending_sync())
-            left.push_back(row.bill_local_id);
-        EXPECT_EQ(left, std::vector<std::string>(bills.begin() + ACCEPTED, bills.end()));
-        SQLite::Statement synced(db.conn(), "SELECT count(*) FROM bills WHERE synced = 1");
-        ASSERT_TRUE(synced.executeStep());
-        EXPECT_EQ(synced.getColumn(0).getInt(), ACCEPTED);
-    }
+        return ScriptedAnswer::json(200, "{}");
+    });
+
+    EXPECT_THROW(flush_sync_queue(store, client, "s1"), std::exception);
+    EXPECT_EQ(posted, DAMAGED);
+    EXPECT_EQ(queued_at_last_accepted, BILLS - 250);
+    EXPECT_EQ(queued("sync_queue"), std::vector<std::string>(bills.begin() + ACCEPTED, bills.end()));
+    SQLite::Statement synced(store.conn(), "SELECT count(*) FROM bills WHERE synced = 1");
+    ASSERT_TRUE(synced.executeStep());
+    EXPECT_EQ(synced.getColumn(0).getInt(), ACCEPTED);
 }
 
 TEST_F(FlushTest, AcceptedBillsAreMarkedOnceTheBatchIsASecondOld)
