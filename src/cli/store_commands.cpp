@@ -10,6 +10,7 @@
 #include "core/json_text.h"
 #include "db/local_db.h"
 #include "db/receipt_text.h"
+#include "services/bill_receipt.h"
 
 namespace brewnest::cli {
 
@@ -24,13 +25,6 @@ std::string database_path(const Arguments &args)
         throw UserError("--db PATH is required");
     }
     return *path;
-}
-
-// A setting as its readers take it: the default when the key is missing or empty.
-std::string setting_or(const LocalDB &db, const std::string &key, const std::string &fallback)
-{
-    const std::string value = db.get_setting(key, "");
-    return value.empty() ? fallback : value;
 }
 
 ordered_json optional_json(const std::optional<std::string> &value)
@@ -131,18 +125,14 @@ int run_reprint(const std::vector<std::string> &argv, std::ostream &out)
     if (!bill) {
         throw UserError("no bill " + number + " in this database");
     }
-    int width = db.get_setting("printer_paper_mm", "") == "80" ? 48 : 32;
+    std::optional<int> width;
     if (const auto option = args.option("--width")) {
         width = parse_width(*option);
     }
-    Decimal shop_rate(5);
-    if (!Decimal::try_parse(db.get_setting("gst_rate", ""), shop_rate)) {
-        shop_rate = Decimal(5);
-    }
-    out << format_receipt(setting_or(db, "shop_name", "Demo Tea Shop"), db.get_setting("shop_address", ""),
-        bill->bill_number, bill->created_at, db.bill_cart_lines(bill->id), Decimal::parse(bill->discount),
-        Decimal::parse(bill->total), bill->payment_mode.value_or("cash"), db.get_setting("receipt_phone", ""),
-        setting_or(db, "receipt_template", "simple"), db.get_setting("gstin", ""), shop_rate, width)
+    out << bill_receipt_text(db,
+        { bill->bill_number, bill->created_at, db.bill_cart_lines(bill->id), Decimal::parse(bill->discount),
+            Decimal::parse(bill->total), bill->payment_mode.value_or("cash") },
+        width)
         << "\n";
     return 0;
 }

@@ -4,7 +4,7 @@
 #include "db/cart.h"
 #include "db/gst.h"
 #include "db/local_db.h"
-#include "db/receipt_text.h"
+#include "services/bill_receipt.h"
 
 #include <exception>
 
@@ -36,11 +36,6 @@ QString saved_label(const SavedBill &bill)
 
 } // namespace
 
-Decimal default_gst_rate(const LocalDB &db)
-{
-    return finite_decimal(db.get_setting("gst_rate")).value_or(Decimal(5));
-}
-
 std::optional<Decimal> item_gst_rate(const ItemRow &item) { return finite_decimal(item.gst_rate); }
 
 Decimal bill_charge(const Cart &cart, const std::string &payment)
@@ -60,7 +55,7 @@ SavedBill save_and_print_bill(LocalDB &db, const Cart &cart, const std::string &
     const std::string &cashier, const std::string &receipts_dir, const ReceiptPrinter &print)
 {
     const std::string receipt_template = setting_or(db, "receipt_template", "simple");
-    const Decimal rate = default_gst_rate(db);
+    const Decimal rate = shop_gst_rate(db);
     const Decimal charge = bill_charge(cart, payment);
     const Decimal tax = checkout_tax(cart, payment, receipt_template, rate);
 
@@ -71,11 +66,9 @@ SavedBill save_and_print_bill(LocalDB &db, const Cart &cart, const std::string &
 
     // The bill and its upload are committed: from here on every failure is reported, not raised.
     try {
-        bill.receipt_text = format_receipt(setting_or(db, "shop_name", "Demo Tea Shop"),
-            db.get_setting("shop_address", std::string()), bill.bill_number,
-            bill.payload.value("created_at", std::string()), cart.lines, cart.discount, charge, payment,
-            db.get_setting("receipt_phone", std::string()), receipt_template,
-            db.get_setting("gstin", std::string()), rate, receipt_columns(&db));
+        bill.receipt_text = bill_receipt_text(db,
+            { bill.bill_number, bill.payload.value("created_at", std::string()), cart.lines, cart.discount, charge,
+                payment });
         bill.receipt_path = save_receipt_file(bill.receipt_text, receipts_dir, bill.bill_number);
     } catch (const std::exception &error) {
         bill.file_error = error.what();

@@ -22,8 +22,6 @@ struct ItemRow;
 // Sends receipt text to the printer; never raises.
 using ReceiptPrinter = std::function<PrintResult(const std::string &text, bool cash)>;
 
-// The `gst_rate` setting read as a finite decimal number; 5 when missing or not one.
-Decimal default_gst_rate(const LocalDB &db);
 // The item's own GST rate when it reads as a finite decimal number; none otherwise.
 std::optional<Decimal> item_gst_rate(const ItemRow &item);
 // "complimentary" charges nothing; otherwise the cart total.

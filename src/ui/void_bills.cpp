@@ -4,8 +4,8 @@
 #include "core/utf8_text.h"
 #include "db/gst.h"
 #include "db/local_db.h"
-#include "db/receipt_text.h"
 #include "i18n/catalogue.h"
+#include "services/bill_receipt.h"
 #include "services/printer.h"
 #include "ui/more_menu_actions.h"
 #include "ui/void_bills_spread.h"
@@ -62,12 +62,6 @@ Decimal decimal_member(const nlohmann::ordered_json &payload, const char *name)
     if (found->is_number())
         return Decimal::from_double(found->get<double>());
     return value;
-}
-
-Decimal shop_gst_rate(const LocalDB &db)
-{
-    Decimal rate;
-    return Decimal::try_parse(db.get_setting("gst_rate", "5"), rate) ? rate : Decimal(5);
 }
 
 } // namespace
@@ -296,14 +290,9 @@ void VoidBillsDialog::_update_selected()
     }
 
     const nlohmann::ordered_json &payload = corrected.payload;
-    std::string shop_name = db_.get_setting("shop_name", std::string());
-    if (trim(shop_name).empty())
-        shop_name = "Demo Tea Shop";
-    const std::string text = format_receipt(shop_name, db_.get_setting("shop_address", std::string()),
-        bill.bill_number, corrected.created_at, corrected.lines, decimal_member(payload, "discount"),
-        decimal_member(payload, "total"), payload.value("payment_mode", mode),
-        db_.get_setting("receipt_phone", std::string()), receipt_template,
-        db_.get_setting("gstin", std::string()), gst_rate, receipt_columns(&db_));
+    const std::string text = bill_receipt_text(db_,
+        { bill.bill_number, corrected.created_at, corrected.lines, decimal_member(payload, "discount"),
+            decimal_member(payload, "total"), payload.value("payment_mode", mode) });
     QString file_line;
     if (!receipts_dir_.empty()) {
         const std::string path = save_receipt_file(text, receipts_dir_, bill.bill_number);

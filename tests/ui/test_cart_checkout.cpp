@@ -1,5 +1,6 @@
 #include "billing_fixture.h"
 
+#include "services/bill_receipt.h"
 #include "ui/cart_panel.h"
 #include "ui/checkout.h"
 
@@ -285,7 +286,7 @@ TEST(CheckoutRules, GstRateSettingFallsBackToFive)
         {"", Decimal(5)}, {"12", Decimal(12)}, {"abc", Decimal(5)}, {"NaN", Decimal(5)}, {"18.5", Decimal::parse("18.5")}};
     for (const auto &[text, rate] : cases) {
         db.set_setting("gst_rate", text);
-        EXPECT_EQ(default_gst_rate(db), rate) << text;
+        EXPECT_EQ(shop_gst_rate(db), rate) << text;
     }
     ItemRow item;
     item.gst_rate = "Infinity";
