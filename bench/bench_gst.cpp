@@ -1,7 +1,7 @@
 // GST arithmetic at checkout: one split, and the bill tax of a 20-line cart.
 
-#include "db/cart.h"
-#include "db/gst.h"
+#include "billing/cart.h"
+#include "billing/gst.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,9 +1,9 @@
 // Rebuilding the item grid as a search keystroke does: read the store, build every card (with
 // its thumbnail in the photo view), lay the grid out and delete the old cards. Offscreen.
 #include "db/local_db.h"
-#include "ui/billing_host.h"
-#include "ui/item_grid.h"
-#include "ui/theme_lumo.h"
+#include "ui/billing/billing_host.h"
+#include "ui/billing/item_grid.h"
+#include "ui/theme/theme_lumo.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 // Receipt text of a 20-line GST bill at both paper widths.
 
-#include "db/cart.h"
-#include "db/receipt_text.h"
+#include "billing/cart.h"
+#include "billing/receipt_text.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,7 +2,7 @@
 // the same bodies to the same server, one fresh connection each, as the client does.
 
 #include "core/json_text.h"
-#include "db/cart.h"
+#include "billing/cart.h"
 #include "db/local_db.h"
 #include "services/api_client.h"
 #include "services/sync.h"

@@ -1,9 +1,9 @@
 // tillowave-pos: the counter application.
 #include "db/local_db.h"
-#include "ui/brand.h"
-#include "ui/data_paths.h"
-#include "ui/pos_window.h"
-#include "ui/theme_lumo.h"
+#include "ui/theme/brand.h"
+#include "workflows/data_paths.h"
+#include "ui/shell/pos_window.h"
+#include "ui/theme/theme_lumo.h"
 
 #include <QApplication>
 #include <QProcessEnvironment>

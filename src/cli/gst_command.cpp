@@ -3,7 +3,7 @@
 #include "cli/arguments.h"
 #include "cli/command.h"
 #include "core/json_text.h"
-#include "db/gst.h"
+#include "billing/gst.h"
 
 namespace brewnest::cli {
 

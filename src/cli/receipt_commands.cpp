@@ -5,7 +5,7 @@
 #include "cli/store_commands.h"
 #include "core/errors.h"
 #include "core/instant.h"
-#include "db/receipt_text.h"
+#include "billing/receipt_text.h"
 
 namespace brewnest::cli {
 

@@ -9,7 +9,7 @@
 #include "core/errors.h"
 #include "core/json_text.h"
 #include "db/local_db.h"
-#include "db/receipt_text.h"
+#include "billing/receipt_text.h"
 #include "services/bill_receipt.h"
 
 namespace brewnest::cli {

@@ -1,7 +1,7 @@
 #pragma once
 // Records of the bill ledger and its upload queues, read by column name.
 
-#include "db/cart.h"
+#include "billing/cart.h"
 
 #include <nlohmann/json.hpp>
 

@@ -8,7 +8,7 @@
 #include "core/instant.h"
 #include "core/json_text.h"
 #include "core/utf8_text.h"
-#include "db/bill_payload.h"
+#include "billing/bill_payload.h"
 #include "db/sql_columns.h"
 
 #include <SQLiteCpp/Statement.h>

@@ -5,7 +5,7 @@
 
 #include "core/decimal.h"
 #include "db/bill_records.h"
-#include "db/cart.h"
+#include "billing/cart.h"
 #include "db/day_records.h"
 #include "db/menu_records.h"
 

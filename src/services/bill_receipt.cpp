@@ -1,7 +1,7 @@
 #include "services/bill_receipt.h"
 
 #include "db/local_db.h"
-#include "db/receipt_text.h"
+#include "billing/receipt_text.h"
 #include "services/printer.h"
 
 namespace brewnest {

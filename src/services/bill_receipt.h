@@ -3,7 +3,7 @@
 // checkout, the correction reprint and the command-line reprint share.
 
 #include "core/decimal.h"
-#include "db/cart.h"
+#include "billing/cart.h"
 
 #include <optional>
 #include <string>

@@ -8,9 +8,9 @@
 #include "services/api_client.h"
 #include "services/sync.h"
 #include "temp_dir.h"
-#include "ui/billing_host.h"
-#include "ui/cart_panel.h"
-#include "ui/item_grid.h"
+#include "ui/billing/billing_host.h"
+#include "ui/billing/cart_panel.h"
+#include "ui/billing/item_grid.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 #include "db/local_db.h"
 #include "temp_dir.h"
 #include "test_http_server.h"
-#include "ui/login_page.h"
-#include "ui/pos_window.h"
+#include "ui/shell/login_page.h"
+#include "ui/shell/pos_window.h"
 
 #include <gtest/gtest.h>
 

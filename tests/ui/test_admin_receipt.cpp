@@ -11,9 +11,9 @@
 #include "db/local_db.h"
 #include "services/api_client.h"
 #include "services/printer.h"
-#include "ui/admin_page.h"
-#include "ui/admin_receipt_panel.h"
-#include "ui/receipt_printer_settings.h"
+#include "ui/admin/admin_page.h"
+#include "ui/admin/admin_receipt_panel.h"
+#include "workflows/receipt_printer_settings.h"
 
 #include <gmock/gmock.h>
 

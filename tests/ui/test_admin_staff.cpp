@@ -9,9 +9,9 @@
 #include "test_http_server.h"
 
 #include "db/local_db.h"
-#include "ui/admin_page.h"
-#include "ui/admin_staff_panel.h"
-#include "ui/staff_rules.h"
+#include "ui/admin/admin_page.h"
+#include "ui/admin/admin_staff_panel.h"
+#include "workflows/staff_rules.h"
 
 #include <gmock/gmock.h>
 

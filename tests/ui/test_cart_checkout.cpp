@@ -1,8 +1,8 @@
 #include "billing_fixture.h"
 
 #include "services/bill_receipt.h"
-#include "ui/cart_panel.h"
-#include "ui/checkout.h"
+#include "ui/billing/cart_panel.h"
+#include "workflows/checkout.h"
 
 #include <SQLiteCpp/Statement.h>
 

@@ -4,9 +4,9 @@
 #include "billing_fixture.h"
 
 #include "test_http_server.h"
-#include "ui/counter_close.h"
-#include "ui/more_menu_actions.h"
-#include "ui/sync_worker.h"
+#include "ui/day/counter_close.h"
+#include "ui/billing/more_menu_actions.h"
+#include "ui/billing/sync_worker.h"
 
 #include <QComboBox>
 #include <QPlainTextEdit>

@@ -1,7 +1,7 @@
 #include "billing_fixture.h"
 
-#include "ui/cart_panel.h"
-#include "ui/hotkeys.h"
+#include "ui/billing/cart_panel.h"
+#include "ui/billing/hotkeys.h"
 
 #include <QInputDialog>
 #include <QKeyEvent>

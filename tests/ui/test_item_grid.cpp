@@ -1,7 +1,7 @@
 #include "billing_fixture.h"
 
 #include "services/item_images.h"
-#include "ui/item_grid.h"
+#include "ui/billing/item_grid.h"
 
 #include <QAction>
 #include <QFile>

@@ -9,9 +9,9 @@
 
 #include "db/local_db.h"
 #include "services/menu_import.h"
-#include "ui/add_item_dialog.h"
-#include "ui/menu_actions.h"
-#include "ui/menu_edits.h"
+#include "ui/admin/add_item_dialog.h"
+#include "ui/admin/menu_actions.h"
+#include "workflows/menu_edits.h"
 
 #include <gmock/gmock.h>
 

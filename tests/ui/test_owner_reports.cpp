@@ -8,7 +8,7 @@
 #include "services/api_client.h"
 #include "temp_dir.h"
 #include "test_http_server.h"
-#include "ui/owner_reports.h"
+#include "ui/live_sales/owner_reports.h"
 
 #include <gtest/gtest.h>
 

@@ -4,11 +4,11 @@
 #include "modal_answers.h"
 #include "shell_fixture.h"
 
-#include "ui/add_item_dialog.h"
-#include "ui/admin_page.h"
-#include "ui/item_grid.h"
-#include "ui/pos_back_office.h"
-#include "ui/pos_billing.h"
+#include "ui/admin/add_item_dialog.h"
+#include "ui/admin/admin_page.h"
+#include "ui/billing/item_grid.h"
+#include "ui/admin/pos_back_office.h"
+#include "ui/billing/pos_billing.h"
 
 #include <gmock/gmock.h>
 

@@ -2,9 +2,9 @@
 // the ☰ badge and the texts around a sign-out with bills still queued.
 #include "shell_fixture.h"
 
-#include "ui/item_grid.h"
-#include "ui/more_menu.h"
-#include "ui/pos_billing.h"
+#include "ui/billing/item_grid.h"
+#include "ui/billing/more_menu.h"
+#include "ui/billing/pos_billing.h"
 
 #include <QTest>
 #include <QVBoxLayout>

@@ -1,9 +1,9 @@
 #include "billing_fixture.h"
 
 #include "test_http_server.h"
-#include "ui/more_menu.h"
-#include "ui/more_menu_actions.h"
-#include "ui/sync_worker.h"
+#include "ui/billing/more_menu.h"
+#include "ui/billing/more_menu_actions.h"
+#include "ui/billing/sync_worker.h"
 
 #include <SQLiteCpp/Statement.h>
 

@@ -1,6 +1,6 @@
-#include "ui/brand.h"
-#include "ui/design.h"
-#include "ui/theme_lumo.h"
+#include "ui/theme/brand.h"
+#include "ui/theme/design.h"
+#include "ui/theme/theme_lumo.h"
 
 #include <gtest/gtest.h>
 

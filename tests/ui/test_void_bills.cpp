@@ -3,8 +3,8 @@
 
 #include "billing_fixture.h"
 
-#include "ui/void_bills.h"
-#include "ui/void_bills_spread.h"
+#include "ui/day/void_bills.h"
+#include "workflows/void_bills_spread.h"
 
 #include <QComboBox>
 #include <QFileInfo>

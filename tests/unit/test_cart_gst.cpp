@@ -1,5 +1,5 @@
-#include "db/cart.h"
-#include "db/gst.h"
+#include "billing/cart.h"
+#include "billing/gst.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // tillowave-cli login and sync against a recording loopback service, with the real token store
 // (the suite runs inside a throw-away keyring session).
 
-#include "db/cart.h"
+#include "billing/cart.h"
 #include "db/local_db.h"
 
 #include "cli_run.h"

@@ -1,4 +1,4 @@
-#include "ui/data_paths.h"
+#include "workflows/data_paths.h"
 
 #include "temp_dir.h"
 

@@ -1,4 +1,4 @@
-#include "db/receipt_text.h"
+#include "billing/receipt_text.h"
 
 #include "core/errors.h"
 #include "golden.h"

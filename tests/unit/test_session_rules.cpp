@@ -1,5 +1,5 @@
-#include "ui/roles.h"
-#include "ui/session.h"
+#include "workflows/role_tabs.h"
+#include "workflows/session.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The queue flush against a recording loopback server, on real store files.
 
-#include "db/cart.h"
+#include "billing/cart.h"
 #include "db/local_db.h"
 #include "services/api_client.h"
 #include "services/sync.h"

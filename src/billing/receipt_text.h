@@ -1,0 +1,37 @@
+#pragma once
+// Plain-text layouts of a bill's receipt (32 or 48 columns) and of the day's item sales
+// (32 columns). Widths count Unicode code points; rows are joined by "\n" with none after
+// the last.
+
+#include "core/decimal.h"
+#include "billing/cart.h"
+
+#include <QDateTime>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace brewnest {
+
+// `created_at` is ISO 8601 text: with a UTC offset it is shown in the PC's local time,
+// without one as it stands. Throws UserError when it is not an instant.
+std::string format_receipt(const std::string &shop_name, const std::string &address,
+    const std::string &bill_number, const std::string &created_at, const std::vector<CartLine> &lines,
+    const Decimal &discount, const Decimal &total, const std::string &payment_mode,
+    const std::string &phone = std::string(), const std::string &receipt_template = "simple",
+    const std::string &gstin = std::string(), const Decimal &gst_rate = Decimal(5), int width = 32);
+
+// One row of the day item report.
+struct DayReportItem {
+    std::optional<std::string> item_code;
+    std::string item_name;
+    long long qty = 0;
+    Decimal amount;
+};
+
+// `printed_at` is printed as its own clock time (hours and minutes), whatever its zone.
+std::string format_day_report(const std::string &shop_name, const std::string &biz_date,
+    const QDateTime &printed_at, const std::vector<DayReportItem> &items);
+
+} // namespace brewnest

@@ -1,0 +1,259 @@
+#include "ui/admin/admin_receipt_panel.h"
+
+#include "core/errors.h"
+#include "db/local_db.h"
+#include "i18n/catalogue.h"
+#include "services/spooler.h"
+#include "ui/admin/admin_widgets.h"
+#include "ui/theme/design.h"
+#include "workflows/receipt_printer_settings.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <exception>
+
+namespace brewnest {
+
+namespace {
+
+QLineEdit *line_edit(const char *object_name, const QString &placeholder)
+{
+    auto *edit = new QLineEdit;
+    edit->setObjectName(QLatin1String(object_name));
+    edit->setPlaceholderText(placeholder);
+    return edit;
+}
+
+QHBoxLayout *right_aligned(std::initializer_list<QPushButton *> buttons)
+{
+    auto *row = new QHBoxLayout;
+    row->addStretch(1);
+    for (QPushButton *button : buttons)
+        row->addWidget(button);
+    return row;
+}
+
+std::string trimmed(const QLineEdit *edit)
+{
+    return edit->text().trimmed().toStdString();
+}
+
+} // namespace
+
+AdminReceiptPanel::AdminReceiptPanel(QWidget *parent)
+    : QWidget(parent)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+
+    SectionCard receipt = section_card(QStringLiteral("Receipt settings"),
+        QStringLiteral("Choose Simple for no GST, or a GST template to print tax breakdown on bills."));
+    template_hint_ = new QLabel;
+    template_hint_->setObjectName(QStringLiteral("sectionHint"));
+    template_hint_->setWordWrap(true);
+    receipt.layout->addWidget(template_hint_);
+    auto *receipt_form = new QFormLayout;
+    receipt_form->setSpacing(10);
+    receipt_form->setLabelAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    template_ = new QComboBox;
+    template_->setObjectName(QStringLiteral("receiptTemplate"));
+    for (const ReceiptTemplate &entry : RECEIPT_TEMPLATES)
+        template_->addItem(QString::fromUtf8(entry.label), QString::fromLatin1(entry.value));
+    address_ = line_edit("receiptAddress", QStringLiteral("Shop address on the bill"));
+    phone_ = line_edit("receiptPhone", QStringLiteral("Phone on the bill"));
+    gstin_ = line_edit("receiptGstin", QStringLiteral("15-character GSTIN"));
+    rate_ = line_edit("receiptGstRate", QStringLiteral("e.g. 5"));
+    rate_->setText(QStringLiteral("5"));
+    receipt_form->addRow(QStringLiteral("Template"), template_);
+    receipt_form->addRow(QStringLiteral("Address"), address_);
+    receipt_form->addRow(QStringLiteral("Phone"), phone_);
+    receipt_form->addRow(QStringLiteral("GSTIN"), gstin_);
+    receipt_form->addRow(QStringLiteral("Fallback GST %"), rate_);
+    receipt.layout->addLayout(receipt_form);
+    auto *save_receipt = pointing_button(QStringLiteral("Save receipt settings"), "adminPrimary");
+    receipt.layout->addLayout(right_aligned({ save_receipt }));
+    layout->addWidget(receipt.card);
+
+    SectionCard printer = section_card(QStringLiteral("Printer"),
+        QStringLiteral("Install your thermal printer's Windows driver first (from the printer box or brand "
+                       "website). It then appears in this list. Saved on this PC only."));
+    auto *printer_form = new QFormLayout;
+    printer_form->setSpacing(10);
+    printer_form->setLabelAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    printer_ = new QComboBox;
+    printer_->setObjectName(QStringLiteral("printerChoice"));
+    printer_->setMinimumHeight(36);
+    printer_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    auto *refresh = pointing_button(QStringLiteral("Refresh"), "ghostBtn");
+    auto *printer_row = new QHBoxLayout;
+    printer_row->addWidget(printer_, 1);
+    printer_row->addWidget(refresh);
+    paper_ = new QComboBox;
+    paper_->setObjectName(QStringLiteral("printerPaper"));
+    paper_->addItem(QStringLiteral("58 mm (32 characters)"), QStringLiteral("58"));
+    paper_->addItem(QStringLiteral("80 mm (48 characters)"), QStringLiteral("80"));
+    cut_ = new QCheckBox(QStringLiteral("Cut paper after each bill"));
+    drawer_ = new QCheckBox(QStringLiteral("Open cash drawer on cash bills"));
+    printer_form->addRow(QStringLiteral("Printer"), printer_row);
+    printer_form->addRow(QStringLiteral("Paper width"), paper_);
+    printer_form->addRow(cut_);
+    printer_form->addRow(drawer_);
+    printer.layout->addLayout(printer_form);
+    auto *test = pointing_button(QStringLiteral("Test print"), "ghostBtn");
+    auto *save_printer = pointing_button(QStringLiteral("Save printer settings"), "adminPrimary");
+    printer.layout->addLayout(right_aligned({ test, save_printer }));
+    layout->addWidget(printer.card);
+    layout->addStretch(1);
+
+    connect(template_, &QComboBox::currentIndexChanged, this, &AdminReceiptPanel::_on_template);
+    connect(save_receipt, &QPushButton::clicked, this, &AdminReceiptPanel::_save_receipt);
+    connect(refresh, &QPushButton::clicked, this, &AdminReceiptPanel::_reload_printers);
+    connect(test, &QPushButton::clicked, this, &AdminReceiptPanel::_test_print);
+    connect(save_printer, &QPushButton::clicked, this, [this] { _save_printer(false); });
+
+    _on_template();
+}
+
+void AdminReceiptPanel::set_context(std::shared_ptr<ApiClient> api, std::string shop_id, LocalDB *db)
+{
+    api_ = std::move(api);
+    shop_id_ = std::move(shop_id);
+    db_ = db;
+}
+
+QString AdminReceiptPanel::template_text() const
+{
+    return template_->currentText();
+}
+
+void AdminReceiptPanel::_load_receipt()
+{
+    const ReceiptFields fields = load_receipt_fields(db_);
+    const int index = template_->findData(QString::fromStdString(fields.receipt_template));
+    {
+        const QSignalBlocker blocker(template_);
+        template_->setCurrentIndex(index < 0 ? 0 : index);
+    }
+    address_->setText(QString::fromStdString(fields.address));
+    phone_->setText(QString::fromStdString(fields.phone));
+    gstin_->setText(QString::fromStdString(fields.gstin));
+    rate_->setText(QString::fromStdString(fields.gst_rate));
+    _on_template();
+    _load_printer();
+}
+
+void AdminReceiptPanel::_on_template()
+{
+    const std::string value = template_->currentData().toString().toStdString();
+    const bool gst = template_prints_gst(value);
+    gstin_->setEnabled(gst);
+    rate_->setEnabled(gst);
+    template_hint_->setText(template_hint(value));
+    emit template_changed();
+}
+
+void AdminReceiptPanel::_save_receipt()
+{
+    if (api_ == nullptr || shop_id_.empty() || db_ == nullptr) {
+        QMessageBox::information(
+            this, brewnest::tr("staff.owner_only"), brewnest::tr("staff.owner_only_msg"));
+        return;
+    }
+    ReceiptFields typed;
+    typed.receipt_template = template_->currentData().toString().toStdString();
+    typed.address = trimmed(address_);
+    typed.phone = trimmed(phone_);
+    typed.gstin = trimmed(gstin_);
+    typed.gst_rate = trimmed(rate_);
+    nlohmann::ordered_json body;
+    try {
+        body = receipt_settings_body(typed);
+    } catch (const UserError &error) {
+        QMessageBox::warning(this, QStringLiteral("GST rate"), QString::fromUtf8(error.what()));
+        return;
+    }
+    try {
+        save_receipt_settings(*db_, *api_, shop_id_, body);
+    } catch (const std::exception &error) {
+        // Only the local store can fail here; the service's refusal is ignored by design.
+        QMessageBox::warning(this, QStringLiteral("Receipt settings"), QString::fromUtf8(error.what()));
+        return;
+    }
+    emit receipt_saved();
+    QMessageBox::information(this, QStringLiteral("Saved"),
+        QStringLiteral("Receipt settings saved. They will print on bills from this POS."));
+}
+
+void AdminReceiptPanel::_reload_printers()
+{
+    std::string keep = printer_->currentData().toString().toStdString();
+    if (keep.empty() && db_ != nullptr)
+        keep = load_printer_fields(*db_).printer;
+    const QSignalBlocker blocker(printer_);
+    printer_->clear();
+    for (const PrinterEntry &entry : printer_entries(list_printers(), keep))
+        printer_->addItem(QString::fromStdString(entry.label), QString::fromStdString(entry.name));
+    const int index = printer_->findData(QString::fromStdString(keep));
+    printer_->setCurrentIndex(index < 0 ? 0 : index);
+}
+
+void AdminReceiptPanel::_load_printer()
+{
+    // The list keeps what the drop-down shows; loading starts from the saved printer instead.
+    printer_->setCurrentIndex(0);
+    _reload_printers();
+    const PrinterFields fields = db_ != nullptr ? load_printer_fields(*db_) : PrinterFields {};
+    const int paper = paper_->findData(QString::fromStdString(fields.paper_mm));
+    paper_->setCurrentIndex(paper < 0 ? 0 : paper);
+    cut_->setChecked(fields.cut);
+    drawer_->setChecked(fields.open_drawer);
+}
+
+bool AdminReceiptPanel::_save_printer(bool quiet)
+{
+    if (db_ == nullptr)
+        return false;
+    PrinterFields fields;
+    fields.printer = printer_->currentData().toString().toStdString();
+    fields.paper_mm = paper_->currentData().toString().toStdString();
+    fields.cut = cut_->isChecked();
+    fields.open_drawer = drawer_->isChecked();
+    try {
+        save_printer_fields(*db_, fields);
+    } catch (const std::exception &error) {
+        QMessageBox::warning(this, QStringLiteral("Printer"), QString::fromUtf8(error.what()));
+        return false;
+    }
+    if (!quiet)
+        QMessageBox::information(
+            this, QStringLiteral("Saved"), QStringLiteral("Printer settings saved for this PC."));
+    return true;
+}
+
+void AdminReceiptPanel::_test_print()
+{
+    if (printer_->currentData().toString().isEmpty()) {
+        QMessageBox::information(
+            this, QStringLiteral("Test print"), QStringLiteral("Choose a printer first."));
+        return;
+    }
+    if (!_save_printer(true))
+        return;
+    const TestPrintOutcome outcome = print_test_page(*db_);
+    if (outcome.ok)
+        QMessageBox::information(this, QStringLiteral("Test print"), outcome.message);
+    else
+        QMessageBox::warning(this, QStringLiteral("Test print"), outcome.message);
+}
+
+} // namespace brewnest

@@ -1,0 +1,234 @@
+#include "ui/billing/cart_panel.h"
+
+#include "billing/cart.h"
+#include "db/local_db.h"
+#include "i18n/catalogue.h"
+#include "ui/billing/billing_host.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <exception>
+#include <utility>
+
+namespace brewnest {
+namespace {
+
+QString q(const std::string &text) { return QString::fromStdString(text); }
+
+QString rupees(const Decimal &amount) { return QStringLiteral("₹") + q(amount.to_fixed(2)); }
+
+// A pay-button text shows "&" itself instead of taking it as a mnemonic.
+QString button_text(QString text) { return text.replace(QLatin1Char('&'), QStringLiteral("&&")); }
+
+} // namespace
+
+CartLineRow::CartLineRow(int index, const QString &name, const Decimal &unit_price, int qty, QWidget *parent)
+    : QFrame(parent)
+    , index_(index)
+    , unit_price_(unit_price)
+    , qty_(qty < ROW_MIN_QTY ? ROW_MIN_QTY : qty)
+{
+    setObjectName(QStringLiteral("cartLine"));
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(10, 8, 10, 8);
+    row->setSpacing(6);
+
+    auto *left = new QVBoxLayout;
+    left->setSpacing(2);
+    auto *title = new QLabel(name);
+    title->setWordWrap(true);
+    auto *each = new QLabel(QStringLiteral("₹") + q(unit_price.to_string()) + QStringLiteral(" · each"));
+    each->setStyleSheet(QStringLiteral("color: #78716c; font-size: 11px;"));
+    left->addWidget(title);
+    left->addWidget(each);
+    row->addLayout(left, 1);
+
+    minus_ = new QPushButton(QStringLiteral("−"));
+    minus_->setObjectName(QStringLiteral("qtyBtn"));
+    minus_->setToolTip(QStringLiteral("Decrease quantity"));
+    connect(minus_, &QPushButton::clicked, this, [this] { _step(-1); });
+    row->addWidget(minus_);
+
+    qty_label_ = new QLabel;
+    qty_label_->setObjectName(QStringLiteral("qtyValue"));
+    qty_label_->setAlignment(Qt::AlignCenter);
+    qty_label_->setMinimumWidth(24);
+    row->addWidget(qty_label_);
+
+    plus_ = new QPushButton(QStringLiteral("+"));
+    plus_->setObjectName(QStringLiteral("qtyBtn"));
+    plus_->setToolTip(QStringLiteral("Increase quantity"));
+    connect(plus_, &QPushButton::clicked, this, [this] { _step(+1); });
+    row->addWidget(plus_);
+
+    amount_ = new QLabel;
+    amount_->setObjectName(QStringLiteral("priceGreen"));
+    amount_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    amount_->setMinimumWidth(72);
+    amount_->setFont(QFont(QStringLiteral("Segoe UI"), 12, QFont::Bold));
+    row->addWidget(amount_);
+
+    remove_ = new QPushButton(QStringLiteral("✕"));
+    remove_->setObjectName(QStringLiteral("dangerBtn"));
+    remove_->setToolTip(QStringLiteral("Remove item"));
+    connect(remove_, &QPushButton::clicked, this, [this] { emit delete_clicked(index_); });
+    row->addWidget(remove_);
+
+    _show_qty();
+}
+
+void CartLineRow::_step(int delta)
+{
+    const int wanted = qty_ + delta;
+    // Stepping stays within 1–99, but from a quantity already past 99 minus still counts down.
+    if (wanted < ROW_MIN_QTY || (delta > 0 && wanted > ROW_MAX_QTY))
+        return;
+    qty_ = wanted;
+    _show_qty();
+    emit qty_changed(index_, qty_);
+}
+
+void CartLineRow::_show_qty()
+{
+    qty_label_->setText(QString::number(qty_));
+    amount_->setText(rupees((unit_price_ * Decimal(qty_)).quantize(2)));
+    minus_->setEnabled(qty_ > ROW_MIN_QTY);
+    plus_->setEnabled(qty_ < ROW_MAX_QTY);
+}
+
+CartPanel::CartPanel(Cart &cart, LocalDB &db, BillingHost &host, std::string receipts_dir,
+    const CartPanelWidgets &widgets, ReceiptPrinter print, QObject *parent)
+    : QObject(parent)
+    , cart_(cart)
+    , db_(db)
+    , host_(host)
+    , receipts_dir_(std::move(receipts_dir))
+    , w_(widgets)
+    , print_(std::move(print))
+{
+    if (!print_)
+        print_ = [this](const std::string &text, bool cash) { return try_print_receipt(text, &db_, cash); };
+    connect(w_.clear_btn, &QPushButton::clicked, this, &CartPanel::clear_cart);
+    connect(w_.pay_group, &QButtonGroup::buttonClicked, this, &CartPanel::refresh_cart);
+    connect(w_.pay_btn, &QPushButton::clicked, this, &CartPanel::checkout);
+}
+
+void CartPanel::add_to_cart(const std::string &item_id, const std::string &name, const Decimal &price)
+{
+    if (!host_.require_login())
+        return;
+    std::optional<Decimal> rate;
+    if (const auto item = db_.get_item(item_id))
+        rate = item_gst_rate(*item);
+    cart_.add(item_id, name, price, 1, rate);
+    refresh_cart();
+}
+
+void CartPanel::clear_cart()
+{
+    cart_.clear();
+    refresh_cart();
+}
+
+void CartPanel::on_line_qty(int index, int qty)
+{
+    if (cart_updating_)
+        return;
+    cart_.set_qty(index, qty);
+    refresh_cart();
+}
+
+void CartPanel::on_line_delete(int index)
+{
+    if (cart_updating_)
+        return;
+    cart_.remove(index);
+    refresh_cart();
+}
+
+void CartPanel::refresh_cart()
+{
+    cart_.discount = Decimal(0);
+    cart_updating_ = true;
+    QVBoxLayout *list = w_.cart_layout;
+    // Every entry but the final stretch is a row.
+    while (list->count() > 1) {
+        QLayoutItem *item = list->takeAt(0);
+        if (QWidget *row = item->widget()) {
+            row->hide();
+            row->deleteLater();
+        }
+        delete item;
+    }
+    for (int i = 0; i < static_cast<int>(cart_.lines.size()); ++i) {
+        const CartLine &line = cart_.lines[static_cast<std::size_t>(i)];
+        auto *row = new CartLineRow(i, q(line.item_name), line.unit_price, line.qty);
+        // Old rows are deleted later, so a row's own click may rebuild the list.
+        connect(row, &CartLineRow::qty_changed, this, &CartPanel::on_line_qty);
+        connect(row, &CartLineRow::delete_clicked, this, &CartPanel::on_line_delete);
+        list->insertWidget(list->count() - 1, row);
+    }
+
+    const std::string subtotal = cart_.subtotal().to_fixed(2);
+    w_.subtotal->setText(brewnest::tr("pos.subtotal", {{"amount", q(subtotal)}}));
+    if (w_.pay_comp->isChecked()) {
+        w_.total->setText(QStringLiteral("₹0.00"));
+        w_.pay_btn->setText(button_text(brewnest::tr("pos.comp_print")));
+    } else {
+        const std::string total = cart_.total().to_fixed(2);
+        w_.total->setText(QStringLiteral("₹") + q(total));
+        w_.pay_btn->setText(button_text(brewnest::tr("pos.pay_print", {{"amount", q(total)}})));
+    }
+    cart_updating_ = false;
+}
+
+std::string CartPanel::_selected_payment() const
+{
+    if (w_.pay_comp->isChecked())
+        return "complimentary";
+    if (w_.pay_upi->isChecked())
+        return "upi";
+    return "cash";
+}
+
+void CartPanel::checkout()
+{
+    if (!host_.require_login())
+        return;
+    QWidget *parent = host_.dialog_parent();
+    if (cart_.lines.empty()) {
+        QMessageBox::warning(parent, brewnest::tr("pos.cart_empty_title"), brewnest::tr("pos.cart_empty_msg"));
+        return;
+    }
+    refresh_cart();
+
+    SavedBill bill;
+    try {
+        bill = save_and_print_bill(db_, cart_, _selected_payment(), host_.current_user(), receipts_dir_, print_);
+    } catch (const std::exception &error) {
+        // Nothing was saved; the order stays for another try.
+        QMessageBox::warning(parent, QStringLiteral("Bill not saved"), QString::fromUtf8(error.what()));
+        return;
+    }
+
+    cart_.clear();
+    w_.pay_cash->setChecked(true);
+    refresh_cart();
+
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Receipt"), receipt_box_text(bill), QMessageBox::Ok,
+        parent);
+    box.setDetailedText(q(bill.receipt_text));
+    box.exec();
+
+    host_.set_status(bill_saved_status(bill, host_.pending_bill_count()));
+    host_.refresh_sync_badge();
+    host_.trigger_sync();
+}
+
+} // namespace brewnest

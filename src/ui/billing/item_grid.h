@@ -1,0 +1,128 @@
+#pragma once
+// The left side of the Billing tab: the category bar (all items, favourites, one category) and
+// the grid of product cards, four to a row, compact or with photos, narrowed by the search text.
+// The grid is rebuilt from the store on every change. A card whose item, photo file and offered
+// actions are unchanged is kept (hidden while the search leaves it out) instead of being made
+// again, so typing in the search field stays instant with hundreds of items.
+
+#include "core/decimal.h"
+#include "ui/billing/thumbnail_cache.h"
+
+#include <QFrame>
+#include <QHash>
+#include <QList>
+#include <QPixmap>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+class QButtonGroup;
+class QGridLayout;
+class QHBoxLayout;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+
+namespace brewnest {
+
+class BillingHost;
+class LocalDB;
+struct ItemRow;
+
+// The favourites selection of the category bar; category ids are UUIDs, so none equals it.
+inline constexpr char FAVOURITES_SELECTION[] = "__favourites__";
+// Favourite requests of the card menu besides a number and the empty removal request.
+inline constexpr char FAV_REQUEST_NEXT_FREE[] = "next";
+inline constexpr char FAV_REQUEST_ASK[] = "ask";
+
+// Side of a card's square photo.
+inline constexpr int CARD_PHOTO_SIZE = 112;
+
+// One tile of the grid. A left press adds the item; the context menu offers editing (owners
+// and managers) and the favourite number (any signed-in user).
+class ProductCard : public QFrame {
+    Q_OBJECT
+public:
+    // `photo` is the prepared thumbnail, or none for an empty photo area.
+    ProductCard(QString item_id, const QString &name, const Decimal &price, const std::optional<QPixmap> &photo,
+        bool show_image, bool can_manage, bool can_favourites, std::optional<QString> shortcut_key,
+        QWidget *parent = nullptr);
+
+    const QString &item_id() const { return item_id_; }
+    const QString &name() const { return name_; }
+    // The card's menu with its entries wired to the signals; none when it offers nothing.
+    std::unique_ptr<QMenu> context_menu();
+
+signals:
+    void clicked();
+    void edit_requested();
+    void delete_requested();
+    void fav_hotkey_requested(const QString &request);
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+
+private:
+    void _show_menu(const QPoint &pos);
+
+    QString item_id_;
+    QString name_;
+    bool can_manage_;
+    bool can_favourites_;
+    std::optional<QString> shortcut_key_;
+};
+
+// The widgets of the billing page that the grid fills; built by the window's frame.
+struct ItemGridWidgets {
+    QLineEdit *search = nullptr;
+    QPushButton *photo_btn = nullptr;
+    QHBoxLayout *cat_layout = nullptr;
+    QButtonGroup *cat_group = nullptr;
+    QGridLayout *grid = nullptr;
+};
+
+class ItemGrid : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int GRID_COLS = 4; // _grid_cols
+
+    // Wires the search field and the images button to the grid.
+    ItemGrid(LocalDB &db, BillingHost &host, const ItemGridWidgets &widgets, QObject *parent = nullptr);
+
+    // Rebuilds the bar and selects all items, without reloading the grid.
+    void reload_categories();
+    // None: all items; FAVOURITES_SELECTION or a category id.
+    void _select_category(const std::optional<std::string> &category);
+    void _toggle_images();
+    void _refresh_images_btn();
+    std::optional<std::string> current_category_name() const;
+    void reload_items();
+
+    const std::optional<std::string> &category_id() const { return category_id_; }
+    bool show_images() const { return show_images_; }
+    const QList<QPushButton *> &cat_buttons() const { return cat_buttons_; }
+
+signals:
+    void add_requested(const QString &item_id, const QString &name, const brewnest::Decimal &price);
+    void edit_requested(const QString &item_id);
+    void delete_requested(const QString &item_id, const QString &name);
+    void fav_hotkey_requested(const QString &item_id, const QString &request);
+
+private:
+    QPushButton *_add_pill(const QString &text, const std::optional<std::string> &selection);
+    ProductCard *_make_card(const ItemRow &row, const QString &name, const Decimal &price,
+        const std::optional<QPixmap> &photo, bool can_manage, bool can_favourites);
+
+    LocalDB &db_;
+    BillingHost &host_;
+    ItemGridWidgets w_;
+    std::optional<std::string> category_id_;
+    bool show_images_ = false;
+    QList<QPushButton *> cat_buttons_;
+    ThumbnailCache thumbs_{CARD_PHOTO_SIZE};
+    // Cards built so far, keyed by item id, access, and everything they show.
+    QHash<QString, ProductCard *> cards_;
+};
+
+} // namespace brewnest

@@ -1,0 +1,88 @@
+// PosWindow's login, session resume, logout and the session guard.
+#include "ui/shell/pos_window.h"
+
+#include "ui/shell/login_page.h"
+
+#include <QMessageBox>
+#include <QStackedWidget>
+
+#include <exception>
+
+namespace brewnest {
+
+void PosWindow::show_login()
+{
+    stack_->setCurrentWidget(login_page_);
+    login_page_->set_busy(false);
+    login_page_->refresh_saved_shop();
+    login_page_->focus_password();
+    set_status(QStringLiteral("Login required to take orders"));
+}
+
+void PosWindow::show_pos()
+{
+    stack_->setCurrentWidget(tabs_);
+}
+
+bool PosWindow::require_login()
+{
+    if (is_logged_in())
+        return true;
+    const bool was_working = stack_->currentWidget() == tabs_;
+    show_login();
+    if (was_working)
+        QMessageBox::information(
+            this, QStringLiteral("Login required"), QStringLiteral("Please log in before taking orders."));
+    return false;
+}
+
+void PosWindow::attempt_login(const LoginValues &values)
+{
+    login_page_->set_busy(true);
+    try {
+        session_.login(values);
+        _refresh_welcome_label();
+        reload_categories();
+        apply_role_ui();
+        const int pending = pending_bill_count();
+        refresh_sync_badge();
+        login_page_->set_busy(false);
+        login_page_->focus_password();
+        show_pos();
+        set_status(QString::fromStdString(login_status_text(session_.role(), pending)));
+        trigger_sync();
+    } catch (const std::exception &error) {
+        session_.abandon_login();
+        login_page_->set_busy(false);
+        login_page_->show_error(QString::fromStdString(error.what()));
+        set_status(QStringLiteral("Login failed"));
+    }
+}
+
+void PosWindow::bootstrap_session()
+{
+    if (!session_.resume()) {
+        show_login();
+        return;
+    }
+    _refresh_welcome_label();
+    reload_categories();
+    apply_role_ui();
+    show_pos();
+    set_status(QStringLiteral("Online"));
+    trigger_sync();
+}
+
+void PosWindow::logout()
+{
+    session_.logout();
+    apply_role_ui();
+    cart.clear();
+    refresh_cart();
+    const int pending = pending_bill_count();
+    refresh_sync_badge();
+    show_login();
+    set_status(QString::fromStdString(logout_status_text(pending)));
+}
+
+} // namespace brewnest

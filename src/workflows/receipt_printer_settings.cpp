@@ -1,0 +1,132 @@
+#include "workflows/receipt_printer_settings.h"
+
+#include "core/decimal.h"
+#include "core/errors.h"
+#include "core/utf8_text.h"
+#include "db/local_db.h"
+#include "services/api_client.h"
+#include "services/printer.h"
+#include "services/receipt_settings.h"
+
+namespace brewnest {
+
+namespace {
+
+std::string setting_or(const LocalDB *store, const char *key, const std::string &fallback)
+{
+    if (store == nullptr)
+        return fallback;
+    const std::string value = store->get_setting(key, "");
+    return value.empty() ? fallback : value;
+}
+
+nlohmann::ordered_json text_or_null(const std::string &text)
+{
+    return text.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(text);
+}
+
+std::string upper(const std::string &text)
+{
+    return QString::fromStdString(text).toUpper().toStdString();
+}
+
+} // namespace
+
+bool template_prints_gst(const std::string &template_value)
+{
+    return template_value.rfind("gst", 0) == 0;
+}
+
+QString template_hint(const std::string &template_value)
+{
+    if (template_prints_gst(template_value))
+        return QStringLiteral(
+            "Each item uses the GST % from Excel. Fallback rate is only for items with a blank "
+            "GST % column. GSTIN is optional.");
+    return QStringLiteral(
+        "Simple template \u2014 no GST breakdown. Choose a GST template to print tax lines on bills.");
+}
+
+ReceiptFields load_receipt_fields(const LocalDB *store)
+{
+    ReceiptFields fields;
+    fields.receipt_template = setting_or(store, "receipt_template", "simple");
+    fields.address = setting_or(store, "shop_address", "");
+    fields.phone = setting_or(store, "receipt_phone", "");
+    fields.gstin = setting_or(store, "gstin", "");
+    fields.gst_rate = setting_or(store, "gst_rate", "5");
+    return fields;
+}
+
+nlohmann::ordered_json receipt_settings_body(const ReceiptFields &typed)
+{
+    std::string rate_text = trim(typed.gst_rate);
+    if (rate_text.empty())
+        rate_text = "5";
+    Decimal rate;
+    if (!Decimal::try_parse(rate_text, rate))
+        throw UserError("Enter a valid GST rate (e.g. 5).");
+    return {
+        { "receipt_template",
+            typed.receipt_template.empty() ? std::string("simple") : typed.receipt_template },
+        { "address", text_or_null(trim(typed.address)) },
+        { "receipt_phone", text_or_null(trim(typed.phone)) },
+        { "gstin", text_or_null(upper(trim(typed.gstin))) },
+        { "gst_rate", rate.to_string() },
+    };
+}
+
+bool save_receipt_settings(
+    LocalDB &store, const ApiClient &api, const std::string &shop_id, const nlohmann::ordered_json &body)
+{
+    apply_receipt_settings(store, body);
+    try {
+        apply_receipt_settings(store, api.update_receipt_settings(shop_id, body));
+    } catch (const std::exception &) {
+        // The next menu download brings the service's copy; billing goes on with the local one.
+        return false;
+    }
+    return true;
+}
+
+std::vector<PrinterEntry> printer_entries(const std::vector<std::string> &installed, const std::string &keep)
+{
+    std::vector<PrinterEntry> entries { { "None \u2014 save receipt file only", "" } };
+    bool found = keep.empty();
+    for (const std::string &name : installed) {
+        entries.push_back({ name, name });
+        found = found || name == keep;
+    }
+    if (!found)
+        entries.push_back({ keep, keep });
+    return entries;
+}
+
+PrinterFields load_printer_fields(const LocalDB &store)
+{
+    PrinterFields fields;
+    fields.printer = store.get_setting(SETTING_PRINTER, "");
+    fields.paper_mm = paper_mm(&store);
+    fields.cut = store.get_setting(SETTING_CUT, "1") == "1";
+    fields.open_drawer = store.get_setting(SETTING_DRAWER, "0") == "1";
+    return fields;
+}
+
+void save_printer_fields(LocalDB &store, const PrinterFields &fields)
+{
+    store.set_setting(SETTING_PRINTER, fields.printer);
+    store.set_setting(SETTING_PAPER, fields.paper_mm.empty() ? std::string("58") : fields.paper_mm);
+    store.set_setting(SETTING_CUT, fields.cut ? "1" : "0");
+    store.set_setting(SETTING_DRAWER, fields.open_drawer ? "1" : "0");
+}
+
+TestPrintOutcome print_test_page(const LocalDB &store)
+{
+    const PrintResult result = print_text(&store, test_page(receipt_columns(&store)), false);
+    const QString message = QString::fromStdString(result.message);
+    if (!result.ok)
+        return { false, message };
+    return { true, message + QStringLiteral(".\nCheck that every line fits on one row.") };
+}
+
+} // namespace brewnest
