@@ -19,6 +19,12 @@ PACKAGES=(
   gnome-keyring dbus dbus-x11 libsecret-tools
   g++-mingw-w64-x86-64-posix
   xvfb
+  # UPI QR codes (libqrencode) and a decoder we did not write for their tests (zbar).
+  libqrencode-dev zbar-tools libzbar-dev
+  # Printing off Windows through CUPS; the tests run their own cupsd.
+  libcups2-dev cups
+  # tillowave-cloud on PostgreSQL, and the reverse proxy of its scale-out test.
+  libpqxx-dev postgresql nginx
   # Menu workbook peers: LibreOffice opens our workbooks in the tests and, with openpyxl,
   # regenerates the fixture workbooks (tests/fixtures/xlsx/make_*).
   libreoffice-calc-nogui python3-openpyxl
