@@ -36,6 +36,14 @@ std::optional<std::string> Arguments::option(const std::string &name) const
     return found->second;
 }
 
+std::string Arguments::required(const std::string &name) const
+{
+    const std::optional<std::string> value = option(name);
+    if (!value || value->empty())
+        throw UserError("option " + name + " is required");
+    return *value;
+}
+
 Arguments parse_arguments(
     const std::vector<std::string> &args, const std::set<std::string> &known, std::size_t positional_count)
 {

@@ -21,6 +21,8 @@ struct Arguments {
     std::vector<std::string> positional;
 
     std::optional<std::string> option(const std::string &name) const;
+    // The option's value; refuses one that is missing or empty.
+    std::string required(const std::string &name) const;
 };
 
 // Refuses options outside `known`, an option without a value, and a positional count other

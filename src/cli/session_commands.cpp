@@ -37,14 +37,6 @@ private:
     std::optional<QCoreApplication> app_;
 };
 
-std::string required(const Arguments &args, const std::string &name)
-{
-    const std::optional<std::string> value = args.option(name);
-    if (!value || value->empty())
-        throw UserError("option " + name + " is required");
-    return *value;
-}
-
 // One line; only its line feed is dropped, so a password may hold spaces anywhere.
 std::string read_password()
 {
@@ -57,9 +49,9 @@ std::string read_password()
 int run_login(const std::vector<std::string> &argv, std::ostream &out)
 {
     const Arguments args = parse_arguments(argv, { "--db", "--shop", "--user", "--api" }, 0);
-    const std::string db_path = required(args, "--db");
-    const std::string shop_id = required(args, "--shop");
-    const std::string username = required(args, "--user");
+    const std::string db_path = args.required("--db");
+    const std::string shop_id = args.required("--shop");
+    const std::string username = args.required("--user");
     const std::string password = read_password();
 
     QtContext qt;
@@ -99,7 +91,7 @@ int run_sync(const std::vector<std::string> &argv, std::ostream &out)
 {
     const Arguments args = parse_arguments(argv, { "--db" }, 0);
     QtContext qt;
-    LocalDB store(required(args, "--db"));
+    LocalDB store(args.required("--db"));
     const std::string shop_id = store.get_setting("shop_id", "");
     const std::optional<std::string> token = store.load_session_token();
     if (shop_id.empty() || !token || token->empty()) {

@@ -118,6 +118,8 @@ std::optional<ParsedInstant> read_instant(std::string_view text)
     return parsed;
 }
 
+} // namespace
+
 const QTimeZone &shop_time_zone()
 {
     // Asia/Kolkata keeps +05:30 all year; the fixed offset stands in where no zone data exists.
@@ -127,8 +129,6 @@ const QTimeZone &shop_time_zone()
     }();
     return zone;
 }
-
-} // namespace
 
 std::string iso_utc(const QDateTime &instant)
 {

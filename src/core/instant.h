@@ -2,6 +2,7 @@
 // UTC instants as ISO 8601 text and the shop's business date (Asia/Kolkata).
 
 #include <QDateTime>
+#include <QTimeZone>
 
 #include <optional>
 #include <string>
@@ -18,6 +19,9 @@ std::optional<QDateTime> parse_instant(std::string_view text);
 
 // Whether the text carries a UTC offset or "Z".
 bool has_utc_offset(std::string_view text);
+
+// Asia/Kolkata, the zone of business dates and of the shop's wall clock.
+const QTimeZone &shop_time_zone();
 
 // YYYY-MM-DD of the instant in Asia/Kolkata.
 std::string biz_date_key(const QDateTime &instant);

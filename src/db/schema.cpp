@@ -198,6 +198,9 @@ LocalDB::LocalDB(const std::string &path, const Clock *clock)
     conn_ = std::make_unique<SQLite::Database>(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
     sqlite3_busy_handler(conn_->getHandle(), wait_for_lock, nullptr);
     conn_->exec("PRAGMA foreign_keys = OFF");
+    // Write-ahead logging: a backup reads one snapshot while the counter keeps committing
+    // bills, and every open connection holds the file, so a restore can tell the POS is running.
+    conn_->exec("PRAGMA journal_mode = WAL");
 
     // The whole upgrade is one transaction: a failure anywhere leaves the file as it was,
     // and the next opening starts again.

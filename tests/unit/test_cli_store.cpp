@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 
 #include <string>
@@ -150,4 +152,36 @@ TEST_F(CliStoreTest, ErrorsPrintOneLineAndExit2)
         run_cli({ "settings", "set", "x", "--db", path }), "settings: expected 3 argument(s), got 2");
     expect_one_line_error(run_cli({ "day-report", "--db", path, "--json", "x.json", "--date", "2024-05-01" }),
         "day-report: --json FILE or --db PATH [--date YYYY-MM-DD] is required");
+}
+
+TEST_F(CliStoreTest, BackupThenRestoreRefusedWhileThePosHoldsTheFile)
+{
+    const std::string stick = dir.file("stick");
+    const CliRun backup = run_cli({ "backup", "--db", path, "--to", stick });
+    ASSERT_EQ(backup.status, 0) << backup.err;
+    const auto report = nlohmann::json::parse(backup.out);
+    EXPECT_EQ(report["places"], nlohmann::json::array({ stick }));
+    const std::string file = stick + "/" + report["file"].get<std::string>();
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(file)));
+    EXPECT_EQ(run_cli({ "backup", "--db", path }).status, 0);
+    EXPECT_TRUE(
+        QDir(QString::fromStdString(dir.file("backups"))).exists(QString::fromStdString(report["file"])));
+
+    {
+        // The running POS: another process holds the database.
+        LocalDB pos(path);
+        pos.save_bill(cart_of({ { std::nullopt, "LASSI", "20" } }), "cash");
+        expect_one_line_error(run_cli({ "restore", file, "--db", path }),
+            "restore: " + path + " is in use: close TilloWave POS (and any other program using it) first");
+        EXPECT_EQ(pos.list_recent_bills().size(), 8u);
+    }
+    const CliRun restore = run_cli({ "restore", file, "--db", path });
+    ASSERT_EQ(restore.status, 0) << restore.err;
+    EXPECT_NE(
+        restore.out.find("the replaced file is kept as brewnest.db.before-restore-"), std::string::npos);
+    EXPECT_EQ(LocalDB(path).list_recent_bills().size(), 7u);
+
+    expect_one_line_error(
+        run_cli({ "backup", "--db", dir.file("none.db") }), "backup: no database at " + dir.file("none.db"));
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(dir.file("none.db"))));
 }
