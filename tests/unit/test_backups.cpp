@@ -64,11 +64,16 @@ int count_of(SQLite::Database &conn, const char *sql)
     return conn.execAndGet(sql).getInt();
 }
 
-QByteArray file_hash(const std::string &path)
+QByteArray file_bytes(const std::string &path)
 {
     QFile file(QString::fromStdString(path));
     EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path;
-    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+    return file.readAll();
+}
+
+QByteArray file_hash(const std::string &path)
+{
+    return QCryptographicHash::hash(file_bytes(path), QCryptographicHash::Sha256);
 }
 
 std::set<std::string> names_in(const std::string &folder)
@@ -320,11 +325,7 @@ TEST(Backups, RestoreRefusesABackupThatIsNotASoundStoreFileAndChangesNothing)
     }
     const std::string good = dir.file("good.db");
     copy_database_online(path, good);
-    const QByteArray whole = [&] {
-        QFile file(QString::fromStdString(good));
-        file.open(QIODevice::ReadOnly);
-        return file.readAll();
-    }();
+    const QByteArray whole = file_bytes(good);
     struct Case {
         const char *name;
         QByteArray bytes;
