@@ -162,7 +162,7 @@ void BM_SaveBillDuringBackup(benchmark::State &state)
     save_bills(state);
     running = false;
     backup.join();
-    state.counters["backups_done"] = backups;
+    state.counters["backups_done"] = backups.load();
 }
 BENCHMARK(BM_SaveBillDuringBackup)->Unit(benchmark::kMicrosecond)->MinTime(5.0);
 
