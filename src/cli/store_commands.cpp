@@ -5,11 +5,11 @@
 #include "cli/arguments.h"
 #include "cli/command.h"
 
+#include "billing/receipt_text.h"
 #include "core/clock.h"
 #include "core/errors.h"
 #include "core/json_text.h"
 #include "db/local_db.h"
-#include "billing/receipt_text.h"
 #include "services/bill_receipt.h"
 
 namespace brewnest::cli {
@@ -157,7 +157,7 @@ int print_store_day_report(const Arguments &args, std::ostream &out)
         items.push_back({ row.item_code.empty() ? std::nullopt : std::optional(row.item_code), row.item_name,
             row.qty, row.amount });
     }
-    out << format_day_report(db.get_setting("shop_name", ""),
+    out << format_day_report(db.get_setting(SETTING_SHOP_NAME, ""),
         biz_date.empty() ? db._biz_date_key() : biz_date, db.clock().now_utc().toLocalTime(), items)
         << "\n";
     return 0;

@@ -74,7 +74,7 @@ int run_export_menu(const std::vector<std::string> &args, std::ostream &out)
             priced ? std::optional<Decimal>(price) : std::nullopt, item.gst_rate, item.image_path });
     }
     try {
-        out << write_menu_export(parsed.positional[0], rows, db.get_setting("gst_rate", "5")) << "\n";
+        out << write_menu_export(parsed.positional[0], rows, shop_gst_rate_text(db)) << "\n";
     } catch (const std::runtime_error &error) {
         throw UserError(std::string("Could not save Excel file: ") + error.what());
     }

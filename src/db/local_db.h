@@ -3,11 +3,12 @@
 // store operation (schema and settings here; menu, bills, corrections, day accounting and
 // the session token in their own source files).
 
+#include "billing/cart.h"
 #include "core/decimal.h"
 #include "db/bill_records.h"
-#include "billing/cart.h"
 #include "db/day_records.h"
 #include "db/menu_records.h"
+#include "db/settings.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Transaction.h>
@@ -47,6 +48,8 @@ public:
     void set_setting(const std::string &key, const std::string &value);
     std::optional<std::string> get_setting(const std::string &key) const;
     std::string get_setting(const std::string &key, const std::string &fallback) const;
+    // The stored value, or `fallback` when the key is missing or its value is empty.
+    std::string setting_or(const std::string &key, const std::string &fallback) const;
 
     // ---- session token (the desktop's credential store; needs a running Qt application) ----
     // The stored token, or none; carries a clear-text token of an older file over once.

@@ -1,4 +1,4 @@
-// Key/value configuration in the settings table.
+// Key/value configuration in the settings table, and the readers shared by several screens.
 
 #include "db/local_db.h"
 
@@ -30,6 +30,23 @@ std::optional<std::string> LocalDB::get_setting(const std::string &key) const
 std::string LocalDB::get_setting(const std::string &key, const std::string &fallback) const
 {
     return get_setting(key).value_or(fallback);
+}
+
+std::string LocalDB::setting_or(const std::string &key, const std::string &fallback) const
+{
+    std::string value = get_setting(key, std::string());
+    return value.empty() ? fallback : value;
+}
+
+std::string shop_gst_rate_text(const LocalDB &db)
+{
+    return db.setting_or(SETTING_GST_RATE, DEFAULT_GST_RATE);
+}
+
+Decimal shop_gst_rate(const LocalDB &db)
+{
+    Decimal rate;
+    return Decimal::try_parse(shop_gst_rate_text(db), rate) ? rate : Decimal(5);
 }
 
 } // namespace brewnest

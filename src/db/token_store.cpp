@@ -17,7 +17,6 @@ namespace brewnest {
 namespace {
 
 const QString KEYCHAIN_SERVICE = QStringLiteral("TilloWavePOS");
-const std::string LEGACY_TOKEN_SETTING = "token";
 
 // Each database file has its own entry, so two shops on one account keep two sessions.
 QString session_token_entry(const std::string &db_path)
@@ -122,11 +121,11 @@ std::optional<std::string> LocalDB::load_session_token()
     if (read_entry(entry, token) == EntryRead::Found && !token.empty())
         return token;
 
-    const std::string legacy = get_setting(LEGACY_TOKEN_SETTING, std::string());
+    const std::string legacy = get_setting(SETTING_LEGACY_TOKEN, std::string());
     if (legacy.empty())
         return std::nullopt;
     save_session_token(legacy);
-    set_setting(LEGACY_TOKEN_SETTING, std::string());
+    set_setting(SETTING_LEGACY_TOKEN, std::string());
     return legacy;
 }
 
@@ -144,7 +143,7 @@ void LocalDB::clear_session_token()
     const QString entry = session_token_entry(path_);
     process_tokens().forget(entry);
     delete_entry(entry);
-    set_setting(LEGACY_TOKEN_SETTING, std::string());
+    set_setting(SETTING_LEGACY_TOKEN, std::string());
 }
 
 } // namespace brewnest

@@ -25,8 +25,6 @@ extern const std::vector<std::string> VOID_REASON_IDS;
 // Expense kinds of the counter close (text: "close.expense.<id>").
 extern const std::vector<std::string> CLOSE_EXPENSE_IDS;
 
-extern const char *const SETTING_UI_LANG; // "ui_lang"
-
 using NamedValues = std::vector<std::pair<std::string, QString>>;
 
 // The current language's text, else the English one, else the key (empty texts count as missing).

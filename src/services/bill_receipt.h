@@ -2,8 +2,8 @@
 // Receipt text of a bill laid out with the shop's current receipt settings: the one layout that
 // checkout, the correction reprint and the command-line reprint share.
 
-#include "core/decimal.h"
 #include "billing/cart.h"
+#include "core/decimal.h"
 
 #include <optional>
 #include <string>
@@ -12,9 +12,6 @@
 namespace brewnest {
 
 class LocalDB;
-
-// The `gst_rate` setting when it reads as a finite decimal number, else 5.
-Decimal shop_gst_rate(const LocalDB &db);
 
 struct BillForReceipt {
     std::string bill_number;

@@ -13,11 +13,6 @@
 
 namespace brewnest {
 
-const char *const SETTING_PRINTER = "printer_name";
-const char *const SETTING_PAPER = "printer_paper_mm";
-const char *const SETTING_CUT = "printer_cut";
-const char *const SETTING_DRAWER = "printer_open_drawer";
-
 namespace {
 
 const char *const RECEIPT_SAVED = ". Receipt saved to file.";

@@ -3,17 +3,14 @@
 // receipts to the printer. Printing never raises: it returns a flag and a message for the
 // cashier, so a sale is complete whatever the printer does.
 
+#include "db/settings.h"
+
 #include <functional>
 #include <string>
 
 namespace brewnest {
 
 class LocalDB;
-
-extern const char *const SETTING_PRINTER; // "printer_name": Windows printer name, empty = none
-extern const char *const SETTING_PAPER; // "printer_paper_mm": "58" or "80"
-extern const char *const SETTING_CUT; // "printer_cut": flag, on when missing
-extern const char *const SETTING_DRAWER; // "printer_open_drawer": flag, off when missing
 
 struct PrintResult {
     bool ok = false;

@@ -37,11 +37,12 @@ void apply_receipt_settings(LocalDB &store, const std::optional<nlohmann::ordere
 {
     if (!receipt || !receipt->is_object() || receipt->empty())
         return;
-    store.set_setting("receipt_template", member_text(*receipt, "receipt_template", "simple"));
-    store.set_setting("shop_address", member_text(*receipt, "address", ""));
-    store.set_setting("receipt_phone", member_text(*receipt, "receipt_phone", ""));
-    store.set_setting("gstin", member_text(*receipt, "gstin", ""));
-    store.set_setting("gst_rate", member_text(*receipt, "gst_rate", "5"));
+    store.set_setting(
+        SETTING_RECEIPT_TEMPLATE, member_text(*receipt, "receipt_template", DEFAULT_RECEIPT_TEMPLATE));
+    store.set_setting(SETTING_SHOP_ADDRESS, member_text(*receipt, "address", ""));
+    store.set_setting(SETTING_RECEIPT_PHONE, member_text(*receipt, "receipt_phone", ""));
+    store.set_setting(SETTING_GSTIN, member_text(*receipt, "gstin", ""));
+    store.set_setting(SETTING_GST_RATE, member_text(*receipt, "gst_rate", DEFAULT_GST_RATE));
 }
 
 } // namespace brewnest

@@ -180,7 +180,7 @@ Json download_menu(const ApiClient &client, LocalDB &store, const std::string &s
     const auto name = menu.is_object() ? menu.find("shop_name") : menu.end();
     const bool named
         = name != menu.end() && name->is_string() && !name->get_ref<const std::string &>().empty();
-    store.set_setting("shop_name", named ? name->get<std::string>() : fallback_shop_name);
+    store.set_setting(SETTING_SHOP_NAME, named ? name->get<std::string>() : fallback_shop_name);
     const auto receipt = menu.is_object() ? menu.find("receipt") : menu.end();
     apply_receipt_settings(store, receipt != menu.end() ? std::optional<Json>(*receipt) : std::nullopt);
     store.upsert_menu(list_member(menu, "categories"));

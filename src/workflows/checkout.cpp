@@ -1,8 +1,8 @@
 #include "workflows/checkout.h"
 
-#include "core/errors.h"
 #include "billing/cart.h"
 #include "billing/gst.h"
+#include "core/errors.h"
 #include "db/local_db.h"
 #include "services/bill_receipt.h"
 
@@ -14,13 +14,6 @@ namespace {
 constexpr char COMPLIMENTARY[] = "complimentary";
 constexpr char RECEIPT_SAVED_NOTE[] = ". Receipt saved to file.";
 
-// The stored value, or the fallback when the setting is missing or empty.
-std::string setting_or(const LocalDB &db, const char *key, const char *fallback)
-{
-    std::string value = db.get_setting(key, std::string());
-    return value.empty() ? std::string(fallback) : value;
-}
-
 std::optional<Decimal> finite_decimal(const std::optional<std::string> &text)
 {
     Decimal value;
@@ -31,12 +24,16 @@ std::optional<Decimal> finite_decimal(const std::optional<std::string> &text)
 
 QString saved_label(const SavedBill &bill)
 {
-    return bill.payment == COMPLIMENTARY ? QStringLiteral("Complimentary bill saved") : QStringLiteral("Bill saved");
+    return bill.payment == COMPLIMENTARY ? QStringLiteral("Complimentary bill saved")
+                                         : QStringLiteral("Bill saved");
 }
 
 } // namespace
 
-std::optional<Decimal> item_gst_rate(const ItemRow &item) { return finite_decimal(item.gst_rate); }
+std::optional<Decimal> item_gst_rate(const ItemRow &item)
+{
+    return finite_decimal(item.gst_rate);
+}
 
 Decimal bill_charge(const Cart &cart, const std::string &payment)
 {
@@ -46,7 +43,8 @@ Decimal bill_charge(const Cart &cart, const std::string &payment)
 Decimal checkout_tax(const Cart &cart, const std::string &payment, const std::string &receipt_template,
     const Decimal &default_rate)
 {
-    if (receipt_template.rfind("gst", 0) != 0 || payment == COMPLIMENTARY || !(bill_charge(cart, payment) > 0))
+    if (receipt_template.rfind("gst", 0) != 0 || payment == COMPLIMENTARY
+        || !(bill_charge(cart, payment) > 0))
         return Decimal(0);
     return bill_gst_tax(cart.lines, default_rate);
 }
@@ -54,7 +52,7 @@ Decimal checkout_tax(const Cart &cart, const std::string &payment, const std::st
 SavedBill save_and_print_bill(LocalDB &db, const Cart &cart, const std::string &payment,
     const std::string &cashier, const std::string &receipts_dir, const ReceiptPrinter &print)
 {
-    const std::string receipt_template = setting_or(db, "receipt_template", "simple");
+    const std::string receipt_template = db.setting_or(SETTING_RECEIPT_TEMPLATE, DEFAULT_RECEIPT_TEMPLATE);
     const Decimal rate = shop_gst_rate(db);
     const Decimal charge = bill_charge(cart, payment);
     const Decimal tax = checkout_tax(cart, payment, receipt_template, rate);
@@ -67,8 +65,8 @@ SavedBill save_and_print_bill(LocalDB &db, const Cart &cart, const std::string &
     // The bill and its upload are committed: from here on every failure is reported, not raised.
     try {
         bill.receipt_text = bill_receipt_text(db,
-            { bill.bill_number, bill.payload.value("created_at", std::string()), cart.lines, cart.discount, charge,
-                payment });
+            { bill.bill_number, bill.payload.value("created_at", std::string()), cart.lines, cart.discount,
+                charge, payment });
         bill.receipt_path = save_receipt_file(bill.receipt_text, receipts_dir, bill.bill_number);
     } catch (const std::exception &error) {
         bill.file_error = error.what();
@@ -77,7 +75,7 @@ SavedBill save_and_print_bill(LocalDB &db, const Cart &cart, const std::string &
         bill.print = print ? print(bill.receipt_text, payment == "cash")
                            : try_print_receipt(bill.receipt_text, &db, payment == "cash");
     else
-        bill.print = PrintResult{false, "Receipt not printed"};
+        bill.print = PrintResult { false, "Receipt not printed" };
     return bill;
 }
 
@@ -90,8 +88,7 @@ QString receipt_box_text(const SavedBill &bill)
     const QString file = bill.receipt_path
         ? QStringLiteral("File: ") + QString::fromStdString(*bill.receipt_path)
         : QStringLiteral("File: could not be written — ") + QString::fromStdString(bill.file_error);
-    return saved_label(bill) + QStringLiteral(". ") + printer + QLatin1Char('\n')
-        + file;
+    return saved_label(bill) + QStringLiteral(". ") + printer + QLatin1Char('\n') + file;
 }
 
 QString bill_saved_status(const SavedBill &bill, int pending)

@@ -61,8 +61,7 @@ QString first_lines(const std::vector<std::string> &lines, std::size_t count)
 QString gst_note(const LocalDB &store, const std::vector<ImportRow> &rows, const Decimal &rate)
 {
     const QString shown = qs(rate.to_fixed(2));
-    const std::string receipt_template = store.get_setting("receipt_template", "");
-    if (receipt_template.empty() || receipt_template == "simple") {
+    if (store.setting_or(SETTING_RECEIPT_TEMPLATE, DEFAULT_RECEIPT_TEMPLATE) == DEFAULT_RECEIPT_TEMPLATE) {
         return QStringLiteral(
             "\nGST % saved from Excel (default: %1%).\n"
             "To print GST on bills, go to Admin \u2192 Receipt settings and choose a GST template.")
@@ -214,7 +213,7 @@ ImportSummary import_menu_rows(
         }
     }
     if (const std::optional<Decimal> rate = pick_shop_gst_rate(parsed.rows)) {
-        store.set_setting("gst_rate", rate->to_fixed(2));
+        store.set_setting(SETTING_GST_RATE, rate->to_fixed(2));
         summary.gst_note = gst_note(store, parsed.rows, *rate);
     }
     return summary;
@@ -257,12 +256,6 @@ std::vector<ExportRow> menu_export_rows(const LocalDB &store)
         rows.push_back(std::move(row));
     }
     return rows;
-}
-
-std::string export_gst_rate(const LocalDB &store)
-{
-    const std::string rate = store.get_setting("gst_rate", "");
-    return rate.empty() ? std::string("5") : rate;
 }
 
 QString with_xlsx_suffix(const QString &path)

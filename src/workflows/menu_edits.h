@@ -75,8 +75,6 @@ QString import_status_text(const ImportSummary &summary);
 
 // One row per active item by name, as the export workbook wants them.
 std::vector<ExportRow> menu_export_rows(const LocalDB &store);
-// The `gst_rate` setting, "5" when missing or empty.
-std::string export_gst_rate(const LocalDB &store);
 
 // Appends ".xlsx" unless the name ends in it (in any letter case).
 QString with_xlsx_suffix(const QString &path);

@@ -12,14 +12,6 @@ namespace brewnest {
 
 namespace {
 
-std::string setting_or(const LocalDB *store, const char *key, const std::string &fallback)
-{
-    if (store == nullptr)
-        return fallback;
-    const std::string value = store->get_setting(key, "");
-    return value.empty() ? fallback : value;
-}
-
 nlohmann::ordered_json text_or_null(const std::string &text)
 {
     return text.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(text);
@@ -50,11 +42,13 @@ QString template_hint(const std::string &template_value)
 ReceiptFields load_receipt_fields(const LocalDB *store)
 {
     ReceiptFields fields;
-    fields.receipt_template = setting_or(store, "receipt_template", "simple");
-    fields.address = setting_or(store, "shop_address", "");
-    fields.phone = setting_or(store, "receipt_phone", "");
-    fields.gstin = setting_or(store, "gstin", "");
-    fields.gst_rate = setting_or(store, "gst_rate", "5");
+    if (store == nullptr)
+        return fields;
+    fields.receipt_template = store->setting_or(SETTING_RECEIPT_TEMPLATE, DEFAULT_RECEIPT_TEMPLATE);
+    fields.address = store->get_setting(SETTING_SHOP_ADDRESS, "");
+    fields.phone = store->get_setting(SETTING_RECEIPT_PHONE, "");
+    fields.gstin = store->get_setting(SETTING_GSTIN, "");
+    fields.gst_rate = shop_gst_rate_text(*store);
     return fields;
 }
 
@@ -62,13 +56,13 @@ nlohmann::ordered_json receipt_settings_body(const ReceiptFields &typed)
 {
     std::string rate_text = trim(typed.gst_rate);
     if (rate_text.empty())
-        rate_text = "5";
+        rate_text = DEFAULT_GST_RATE;
     Decimal rate;
     if (!Decimal::try_parse(rate_text, rate))
         throw UserError("Enter a valid GST rate (e.g. 5).");
     return {
         { "receipt_template",
-            typed.receipt_template.empty() ? std::string("simple") : typed.receipt_template },
+            typed.receipt_template.empty() ? std::string(DEFAULT_RECEIPT_TEMPLATE) : typed.receipt_template },
         { "address", text_or_null(trim(typed.address)) },
         { "receipt_phone", text_or_null(trim(typed.phone)) },
         { "gstin", text_or_null(upper(trim(typed.gstin))) },

@@ -3,6 +3,8 @@
 // settings belong to the shop (kept locally and sent to the cloud service); printer settings
 // belong to this PC and stay in the local settings.
 
+#include "db/settings.h"
+
 #include <nlohmann/json.hpp>
 
 #include <QString>
@@ -32,11 +34,11 @@ QString template_hint(const std::string &template_value);
 
 // The receipt card as typed (or as loaded).
 struct ReceiptFields {
-    std::string receipt_template = "simple";
+    std::string receipt_template = DEFAULT_RECEIPT_TEMPLATE;
     std::string address;
     std::string phone;
     std::string gstin;
-    std::string gst_rate = "5";
+    std::string gst_rate = DEFAULT_GST_RATE;
 };
 
 // The local settings, an empty value counting as its default; all defaults without a store.

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-using brewnest::LocalDB;
+using namespace brewnest;
 using brewnest::testing::TempDir;
 
 namespace {
@@ -59,8 +59,8 @@ std::string snapshot(SQLite::Database &conn)
 }
 
 // Every table the schema defines (the nine of the data model).
-const std::vector<std::string> TABLES = { "bill_items", "bills", "categories", "close_queue", "counter_closes",
-    "day_expenses", "items", "settings", "sync_queue", "void_queue" };
+const std::vector<std::string> TABLES = { "bill_items", "bills", "categories", "close_queue",
+    "counter_closes", "day_expenses", "items", "settings", "sync_queue", "void_queue" };
 
 const std::vector<std::string> COUNTER_CLOSES_COLUMNS = { "id", "biz_date", "cashier", "petty_cash",
     "sales_cash", "sales_upi", "sales_total", "complimentary_value", "expenses_total", "counted_cash",
@@ -251,6 +251,38 @@ TEST(LocalDbSettings, StoredTextIsReturnedElseTheDefault)
     db.set_setting("shop_name", "चाय Corner");
     EXPECT_EQ(db.get_setting("shop_name"), std::optional<std::string>("चाय Corner"));
     EXPECT_EQ(db.conn().execAndGet("SELECT COUNT(*) FROM settings WHERE key = 'shop_name'").getInt(), 1);
+}
+
+TEST(LocalDbSettings, EmptyCountsAsMissingForTheSharedReaders)
+{
+    TempDir dir;
+    LocalDB db(dir.file("brewnest.db"));
+    EXPECT_EQ(db.setting_or(SETTING_RECEIPT_TEMPLATE, DEFAULT_RECEIPT_TEMPLATE), "simple");
+    db.set_setting(SETTING_RECEIPT_TEMPLATE, "");
+    EXPECT_EQ(db.setting_or(SETTING_RECEIPT_TEMPLATE, DEFAULT_RECEIPT_TEMPLATE), "simple");
+    db.set_setting(SETTING_RECEIPT_TEMPLATE, "gst_igst");
+    EXPECT_EQ(db.setting_or(SETTING_RECEIPT_TEMPLATE, DEFAULT_RECEIPT_TEMPLATE), "gst_igst");
+
+    EXPECT_EQ(shop_gst_rate_text(db), "5");
+    EXPECT_EQ(shop_gst_rate(db), Decimal(5));
+    // The text is shown and exported as stored; only the number falls back for text that is no rate.
+    const struct {
+        const char *stored;
+        const char *text;
+        Decimal rate;
+    } cases[] = {
+        { "", "5", Decimal(5) },
+        { "12", "12", Decimal(12) },
+        { "18.5", "18.5", Decimal::parse("18.5") },
+        { "abc", "abc", Decimal(5) },
+        { "NaN", "NaN", Decimal(5) },
+        { "Infinity", "Infinity", Decimal(5) },
+    };
+    for (const auto &c : cases) {
+        db.set_setting(SETTING_GST_RATE, c.stored);
+        EXPECT_EQ(shop_gst_rate_text(db), c.text) << '"' << c.stored << '"';
+        EXPECT_EQ(shop_gst_rate(db), c.rate) << '"' << c.stored << '"';
+    }
 }
 
 TEST(LocalDbSettings, WritesAreCommittedAtOnce)

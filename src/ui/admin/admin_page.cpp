@@ -236,7 +236,7 @@ void AdminPage::_on_nav(int index)
 
 void AdminPage::_update_overview()
 {
-    shop_name_->setText(db_ != nullptr ? or_dash(db_->get_setting("shop_name", "")) : NONE_SHOWN);
+    shop_name_->setText(db_ != nullptr ? or_dash(db_->get_setting(SETTING_SHOP_NAME, "")) : NONE_SHOWN);
     shop_id_value_->setText(or_dash(shop_id_));
     staff_count_->setText(
         brewnest::tr("staff.count", { { "count", QString::number(staff_->active_count()) } }));

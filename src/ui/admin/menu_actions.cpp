@@ -179,7 +179,7 @@ void MenuActions::export_menu_excel()
     LocalDB &db = host_.db();
     const std::vector<ExportRow> rows = menu_export_rows(db);
     try {
-        write_menu_export(path.toStdString(), rows, export_gst_rate(db));
+        write_menu_export(path.toStdString(), rows, shop_gst_rate_text(db));
     } catch (const std::exception &error) {
         warn(host_.dialog_parent(), failure("Export failed", "Could not save Excel file:", error));
         return;

@@ -52,7 +52,7 @@ void post_counter_close(BillingHost &host, LocalDB &db, const CounterClose &clos
 
 std::string recent_bills_user(const LocalDB &db, bool is_owner)
 {
-    const std::string user = db.get_setting("username", std::string());
+    const std::string user = db.get_setting(SETTING_USERNAME, std::string());
     if (!user.empty())
         return user;
     return is_owner ? "owner" : "cashier";

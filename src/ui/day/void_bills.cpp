@@ -264,7 +264,8 @@ void VoidBillsDialog::_update_selected()
     _apply_qty_to_row(*row, *qty);
     const auto qtys = _line_qtys_for_row(*row);
 
-    const std::string receipt_template = to_lower_ascii(trim(db_.get_setting("receipt_template", "simple")));
+    const std::string receipt_template
+        = to_lower_ascii(trim(db_.setting_or(SETTING_RECEIPT_TEMPLATE, DEFAULT_RECEIPT_TEMPLATE)));
     const Decimal gst_rate = shop_gst_rate(db_);
     std::string mode = to_lower_ascii(trim(bill.payment_mode));
     if (mode.empty())

@@ -1,0 +1,41 @@
+#pragma once
+// The settings keys, each named once, with the defaults their readers share. Readers that
+// count an empty value as missing use LocalDB::setting_or; the printer flags tell a missing
+// key from an empty one and use get_setting.
+
+#include "core/decimal.h"
+
+#include <string>
+
+namespace brewnest {
+
+class LocalDB;
+
+inline constexpr char SETTING_API_URL[] = "api_url";
+inline constexpr char SETTING_SHOP_ID[] = "shop_id";
+inline constexpr char SETTING_USERNAME[] = "username";
+inline constexpr char SETTING_POS_ROLE[] = "pos_role";
+inline constexpr char SETTING_SHOP_NAME[] = "shop_name";
+inline constexpr char SETTING_RECEIPT_TEMPLATE[] = "receipt_template";
+inline constexpr char SETTING_SHOP_ADDRESS[] = "shop_address";
+inline constexpr char SETTING_RECEIPT_PHONE[] = "receipt_phone";
+inline constexpr char SETTING_GSTIN[] = "gstin";
+inline constexpr char SETTING_GST_RATE[] = "gst_rate";
+inline constexpr char SETTING_PRINTER[] = "printer_name"; // Windows printer name, empty = none
+inline constexpr char SETTING_PAPER[] = "printer_paper_mm"; // "58" or "80"
+inline constexpr char SETTING_CUT[] = "printer_cut"; // flag, on when missing
+inline constexpr char SETTING_DRAWER[] = "printer_open_drawer"; // flag, off when missing
+inline constexpr char SETTING_UI_LANG[] = "ui_lang";
+// Where older versions kept the session token in the clear; only ever blanked now.
+inline constexpr char SETTING_LEGACY_TOKEN[] = "token";
+
+inline constexpr char DEFAULT_RECEIPT_TEMPLATE[] = "simple";
+inline constexpr char DEFAULT_GST_RATE[] = "5";
+inline constexpr char DEFAULT_ROLE[] = "cashier";
+
+// The shop's default GST percentage as stored: "5" when missing or empty.
+std::string shop_gst_rate_text(const LocalDB &db);
+// The same as a number: text that is not a finite decimal number also counts as 5.
+Decimal shop_gst_rate(const LocalDB &db);
+
+} // namespace brewnest
