@@ -1,5 +1,5 @@
-// Session commands of tillowave-cli: sign in as the window does, and push the upload queues with
-// the stored session (a shop can empty its queue before a PC is switched off).
+// Session commands of tillowave-cli: sign in through the window's session, and push the upload
+// queues with the stored session (a shop can empty its queue before a PC is switched off).
 
 #include "cli/arguments.h"
 #include "cli/command.h"
@@ -7,8 +7,8 @@
 #include "core/errors.h"
 #include "db/local_db.h"
 #include "services/api_client.h"
-#include "services/roles.h"
 #include "services/sync.h"
+#include "workflows/session.h"
 
 #include <QCoreApplication>
 
@@ -18,8 +18,6 @@
 
 namespace brewnest::cli {
 namespace {
-
-using Json = nlohmann::ordered_json;
 
 // The credential store behind the session token works through Qt's event machinery.
 class QtContext {
@@ -50,40 +48,31 @@ int run_login(const std::vector<std::string> &argv, std::ostream &out)
 {
     const Arguments args = parse_arguments(argv, { "--db", "--shop", "--user", "--api" }, 0);
     const std::string db_path = args.required("--db");
-    const std::string shop_id = args.required("--shop");
-    const std::string username = args.required("--user");
+    const std::string shop = args.required("--shop");
+    const std::string user = args.required("--user");
     const std::string password = read_password();
 
     QtContext qt;
     LocalDB store(db_path);
-    std::string api_url = args.option("--api").value_or(store.get_setting("api_url", ""));
-    if (api_url.empty())
-        api_url = BREWNEST_DEFAULT_API_URL;
-    // Stored before the service is asked, as the login page does.
-    store.set_setting("api_url", api_url);
-    store.set_setting("shop_id", shop_id);
-    store.set_setting("username", username);
+    // The address the login form would hold, unless one is given.
+    const std::string api_url
+        = args.option("--api").value_or(login_form_api_url(store.get_setting(SETTING_API_URL, "")));
+    const LoginValues values = login_values(api_url, shop, user, password);
+    if (!login_values_complete(values))
+        throw UserError("shop, user name and password are required");
 
-    ApiClient client(api_url);
-    std::string role;
+    Session session(store);
     try {
-        const Json login = client.cashier_login(shop_id, username, password);
-        store.save_session_token(client.token().value_or(std::string()));
-        role = login_role(login);
-        store.set_setting("pos_role", role);
+        session.login(values);
     } catch (const std::exception &error) {
-        store.clear_session_token();
+        session.abandon_login();
         std::string message = error.what();
         std::replace(message.begin(), message.end(), '\n', ' ');
         std::cerr << message << std::endl;
         return 1;
     }
-    try {
-        download_menu(client, store, shop_id, "Tea Shop");
-    } catch (const std::exception &) {
-        // As at the counter: a failed menu download leaves the local menu in use.
-    }
-    out << "Online \u2014 logged in as " << role << "\n";
+    // Nothing is uploaded here: `sync` sends what is queued.
+    out << login_status_text(session.role(), 0) << "\n";
     return 0;
 }
 
@@ -92,18 +81,13 @@ int run_sync(const std::vector<std::string> &argv, std::ostream &out)
     const Arguments args = parse_arguments(argv, { "--db" }, 0);
     QtContext qt;
     LocalDB store(args.required("--db"));
-    const std::string shop_id = store.get_setting("shop_id", "");
-    const std::optional<std::string> token = store.load_session_token();
-    if (shop_id.empty() || !token || token->empty()) {
-        out << pending_upload_count(store) << " bill(s) not synced \u2014 login required\n";
+    Session session(store);
+    if (!session.load_stored()) {
+        out << sync_login_required_text(session.pending_bill_count()) << "\n";
         return 1;
     }
-    std::string api_url = store.get_setting("api_url", "");
-    if (api_url.empty())
-        api_url = BREWNEST_DEFAULT_API_URL;
-    const ApiClient client(api_url, token);
-    const FlushResult result = flush_sync_queue(store, client, shop_id);
-    out << flush_status_text(result, pending_upload_count(store)) << "\n";
+    const FlushResult result = flush_sync_queue(store, *session.api(), session.shop_id());
+    out << flush_status_text(result, session.pending_bill_count()) << "\n";
     return 0;
 }
 

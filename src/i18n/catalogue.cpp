@@ -1,5 +1,6 @@
 #include "i18n/catalogue.h"
 
+#include "core/run_place.h"
 #include "db/local_db.h"
 
 #include <QCoreApplication>
@@ -8,7 +9,6 @@
 #include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTextStream>
 
 #include <algorithm>
 #include <map>
@@ -27,7 +27,6 @@ const std::vector<Language> LANGS
 const std::vector<std::string> VOID_REASON_IDS
     = { "wrong_item", "duplicate", "customer_cancelled", "wrong_payment", "other" };
 const std::vector<std::string> CLOSE_EXPENSE_IDS = { "milk", "sugar", "tea_powder", "other" };
-const char *const SETTING_UI_LANG = "ui_lang";
 
 namespace {
 
@@ -41,19 +40,6 @@ std::map<std::string, Catalogue> &cache()
 {
     static std::map<std::string, Catalogue> catalogues;
     return catalogues;
-}
-
-// A build-folder binary has a marker beside it naming its source tree.
-std::optional<QString> source_tree()
-{
-    if (QCoreApplication::instance() == nullptr)
-        return std::nullopt;
-    QFile marker(
-        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("brewnest-source-tree.txt")));
-    if (!marker.open(QIODevice::ReadOnly | QIODevice::Text))
-        return std::nullopt;
-    const QString folder = QTextStream(&marker).readLine().trimmed();
-    return folder.isEmpty() ? std::nullopt : std::optional<QString>(folder);
 }
 
 bool is_folder(const QString &path)
@@ -134,8 +120,8 @@ std::optional<QString> fill(const QString &text, const NamedValues &values)
 
 QString catalogue_folder()
 {
-    const std::optional<QString> source = source_tree();
-    if (!source) {
+    const RunPlace place = current_run_place();
+    if (place.packaged) {
         static const bool registered = (init_catalogue_resources(), true);
         (void)registered;
         for (const QString &packaged :
@@ -144,8 +130,8 @@ QString catalogue_folder()
                 return packaged;
         }
     }
-    const QString module = source ? QDir(*source).filePath(QStringLiteral("src/i18n"))
-                                  : QCoreApplication::applicationDirPath();
+    const QString module = place.packaged ? QCoreApplication::applicationDirPath()
+                                          : QDir(place.source_root).filePath(QStringLiteral("src/i18n"));
     const QString beside_module = QDir(module).filePath(QStringLiteral("locales/pos"));
     if (is_folder(beside_module))
         return beside_module;

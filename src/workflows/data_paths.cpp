@@ -7,7 +7,6 @@
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -74,28 +73,6 @@ void rewrite_image_paths(const QString &db_file, const QString &old_data, const 
 }
 
 } // namespace
-
-RunPlace detect_run_place(const QString &exe_dir)
-{
-    RunPlace place;
-    place.exe_dir = exe_dir;
-    QFile marker(join(exe_dir, QLatin1String(SOURCE_TREE_MARKER)));
-    if (marker.open(QIODevice::ReadOnly)) {
-        const QString source = QString::fromUtf8(marker.readAll()).trimmed();
-        if (!source.isEmpty()) {
-            place.packaged = false;
-            place.source_root = source;
-        }
-    }
-    return place;
-}
-
-const RunPlace &current_run_place()
-{
-    static const RunPlace place
-        = detect_run_place(QFileInfo(QCoreApplication::applicationFilePath()).canonicalPath());
-    return place;
-}
 
 QString _app_root(const RunPlace &place, const QProcessEnvironment &env)
 {

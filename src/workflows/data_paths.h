@@ -4,31 +4,18 @@
 // lookup of the image assets. Inputs (executable folder, environment) are passed in so the
 // rules can be checked without a running application.
 
+#include "core/run_place.h"
+
 #include <QProcessEnvironment>
 #include <QString>
 
 namespace brewnest {
-
-// How this process was started: an installed copy ("packaged") or a binary in a build folder
-// of a checkout, which CMake marks with a file naming the source folder.
-struct RunPlace {
-    bool packaged = true;
-    QString exe_dir; // folder of the executable, links resolved
-    QString source_root; // the checkout, when not packaged
-};
 
 struct DataLocations {
     QString root;
     QString db_path;
     QString receipts;
 };
-
-// Name of the marker file written beside build-tree binaries.
-inline constexpr char SOURCE_TREE_MARKER[] = "brewnest-source-tree.txt";
-
-RunPlace detect_run_place(const QString &exe_dir);
-// This process's place; needs the Qt application object.
-const RunPlace &current_run_place();
 
 // The per-user local application-data folder when LOCALAPPDATA gives none.
 QString default_local_app_data(const QProcessEnvironment &env);

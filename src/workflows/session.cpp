@@ -16,6 +16,22 @@ constexpr char FALLBACK_SHOP_NAME[] = "Tea Shop";
 
 } // namespace
 
+LoginValues login_values(const std::string &api_url, const std::string &shop, const std::string &username,
+    const std::string &password)
+{
+    QString shop_id = QString::fromStdString(shop).trimmed();
+    const qsizetype separator = shop_id.indexOf(QString::fromUtf8(SHOP_ENTRY_SEPARATOR));
+    if (separator >= 0)
+        shop_id = shop_id.left(separator).trimmed();
+    return { QString::fromStdString(api_url).trimmed().toStdString(), shop_id.toStdString(),
+        QString::fromStdString(username).trimmed().toStdString(), password };
+}
+
+bool login_values_complete(const LoginValues &values)
+{
+    return !values.shop_id.empty() && !values.username.empty() && !values.password.empty();
+}
+
 std::string api_url_or_default(const std::string &stored)
 {
     return stored.empty() ? DEFAULT_API_URL : stored;
@@ -41,23 +57,29 @@ std::string logout_status_text(int pending)
     return "Signed out";
 }
 
+std::string sync_login_required_text(int pending)
+{
+    return std::to_string(pending) + " bill(s) not synced — login required";
+}
+
 WelcomeText welcome_text(const LocalDB &db, const std::string &role)
 {
-    std::string shop = db.get_setting("shop_name", "");
+    std::string shop = db.get_setting(SETTING_SHOP_NAME, "");
     if (shop.empty())
-        shop = db.get_setting("shop_id", "");
+        shop = db.get_setting(SETTING_SHOP_ID, "");
     if (shop.empty())
         shop = "POS";
-    const std::string user = db.get_setting("username", "");
+    const std::string user = db.get_setting(SETTING_USERNAME, "");
     if (user.empty())
         return { shop, shop };
-    std::string shown_role = QString::fromStdString(role.empty() ? "cashier" : role).toLower().toStdString();
+    std::string shown_role
+        = QString::fromStdString(role.empty() ? DEFAULT_ROLE : role).toLower().toStdString();
     return { user + " · " + shop, user + " (" + shown_role + ") · " + shop };
 }
 
 Session::Session(LocalDB &db)
     : db_(db)
-    , shop_id_(db.get_setting("shop_id", ""))
+    , shop_id_(db.get_setting(SETTING_SHOP_ID, ""))
 {
 }
 
@@ -78,7 +100,7 @@ bool Session::can_admin() const
 
 std::string Session::current_user() const
 {
-    return QString::fromStdString(db_.get_setting("username", "")).trimmed().toStdString();
+    return QString::fromStdString(db_.get_setting(SETTING_USERNAME, "")).trimmed().toStdString();
 }
 
 int Session::pending_bill_count() const
@@ -89,9 +111,9 @@ int Session::pending_bill_count() const
 void Session::login(const LoginValues &values)
 {
     // Stored before the service is asked, so a failed attempt is prefilled next time.
-    db_.set_setting("api_url", values.api_url);
-    db_.set_setting("shop_id", values.shop_id);
-    db_.set_setting("username", values.username);
+    db_.set_setting(SETTING_API_URL, values.api_url);
+    db_.set_setting(SETTING_SHOP_ID, values.shop_id);
+    db_.set_setting(SETTING_USERNAME, values.username);
     shop_id_ = values.shop_id;
     api_ = std::make_shared<ApiClient>(values.api_url);
 
@@ -99,7 +121,7 @@ void Session::login(const LoginValues &values)
     db_.save_session_token(api_->token().value_or(std::string()));
 
     role_ = login_role(answer);
-    db_.set_setting("pos_role", role_);
+    db_.set_setting(SETTING_POS_ROLE, role_);
 
     download_menu(false);
 }
@@ -111,21 +133,21 @@ void Session::abandon_login()
         api_->set_token(std::nullopt);
 }
 
+bool Session::load_stored()
+{
+    shop_id_ = db_.get_setting(SETTING_SHOP_ID, "");
+    api_ = std::make_shared<ApiClient>(stored_api_url(), db_.load_session_token());
+    role_ = db_.setting_or(SETTING_POS_ROLE, DEFAULT_ROLE);
+    return is_logged_in();
+}
+
 bool Session::resume()
 {
-    const std::string url = api_url_or_default(db_.get_setting("api_url", ""));
-    const std::optional<std::string> token = db_.load_session_token();
-    shop_id_ = db_.get_setting("shop_id", "");
-    api_ = std::make_shared<ApiClient>(url, token);
-    role_ = db_.get_setting("pos_role", "");
-    if (role_.empty())
-        role_ = "cashier";
-
-    if (token && !token->empty() && !shop_id_.empty() && api_->health()) {
+    if (load_stored() && api_->health()) {
         download_menu(true);
         return true;
     }
-    api_ = std::make_shared<ApiClient>(url);
+    api_ = std::make_shared<ApiClient>(stored_api_url());
     db_.clear_session_token();
     return false;
 }
@@ -133,14 +155,19 @@ bool Session::resume()
 void Session::logout()
 {
     db_.clear_session_token();
-    role_ = "cashier";
-    db_.set_setting("pos_role", role_);
-    api_ = std::make_shared<ApiClient>(api_url_or_default(db_.get_setting("api_url", "")));
+    role_ = DEFAULT_ROLE;
+    db_.set_setting(SETTING_POS_ROLE, role_);
+    api_ = std::make_shared<ApiClient>(stored_api_url());
+}
+
+std::string Session::stored_api_url() const
+{
+    return api_url_or_default(db_.get_setting(SETTING_API_URL, ""));
 }
 
 void Session::download_menu(bool keep_stored_name)
 {
-    std::string fallback = keep_stored_name ? db_.get_setting("shop_name", "") : std::string();
+    std::string fallback = keep_stored_name ? db_.get_setting(SETTING_SHOP_NAME, "") : std::string();
     if (fallback.empty())
         fallback = FALLBACK_SHOP_NAME;
     try {

@@ -3,6 +3,8 @@
 // login, resuming the stored session at start-up, logout, and the texts the window shows
 // for them. Network calls block the calling (GUI) thread within the client's time-outs.
 
+#include "db/settings.h"
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,6 +25,16 @@ struct LoginValues {
     std::string password;
 };
 
+// Between a shop's id and its name in the login form's shop list.
+inline constexpr char SHOP_ENTRY_SEPARATOR[] = " \u2014 ";
+
+// The form as submitted: blanks around the address, shop and user name dropped (the password
+// stays as typed), and a shop entry "{id} — {name}" read as its id.
+LoginValues login_values(const std::string &api_url, const std::string &shop, const std::string &username,
+    const std::string &password);
+// Shop, user name and password are all given.
+bool login_values_complete(const LoginValues &values);
+
 // The stored URL, or the built-in one when it is empty.
 std::string api_url_or_default(const std::string &stored);
 // The login form also replaces a stored address on "localhost" by the built-in one.
@@ -30,6 +42,8 @@ std::string login_form_api_url(const std::string &stored);
 
 std::string login_status_text(const std::string &role, int pending);
 std::string logout_status_text(int pending);
+// Uploads are waiting but there is no session to send them with.
+std::string sync_login_required_text(int pending);
 
 struct WelcomeText {
     std::string text;
@@ -59,19 +73,23 @@ public:
     void login(const LoginValues &values);
     // After any failure of a login: the token is forgotten, in the store and the client.
     void abandon_login();
+    // Takes up the session the last login left (address, token, shop, role) without asking
+    // the service. True when it is a session (a token and a shop).
+    bool load_stored();
     // Resumes the stored session when the service answers its health check; otherwise
     // drops it. True when resumed.
     bool resume();
     void logout();
 
 private:
+    std::string stored_api_url() const;
     // Applies the shop's menu and receipt settings; any failure leaves the local menu.
     void download_menu(bool keep_stored_name);
 
     LocalDB &db_;
     std::shared_ptr<ApiClient> api_;
     std::string shop_id_;
-    std::string role_ = "cashier";
+    std::string role_ = DEFAULT_ROLE;
 };
 
 } // namespace brewnest

@@ -114,6 +114,32 @@ TEST_F(CliSessionTest, RefusedLoginPrintsTheMessageAndForgetsTheToken)
     EXPECT_EQ(sync.status, 1);
 }
 
+TEST_F(CliSessionTest, LoginSendsTheFormValuesTheWindowWould)
+{
+    const CliRun run = run_cli({ "login", "--db", db, "--shop", " s1 ", "--user", " 9876500001 ", "--api",
+                                   " " + server.base_url() + " " },
+        " pw \n");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto sent = server.requests_to("/api/v1/auth/cashier/login");
+    ASSERT_EQ(sent.size(), 1u);
+    const Json body = Json::parse(sent[0].body);
+    EXPECT_EQ(body.at("username"), "9876500001");
+    EXPECT_EQ(body.at("shop_id"), "s1");
+    EXPECT_EQ(body.at("password"), " pw ");
+    LocalDB store(db);
+    EXPECT_EQ(store.get_setting("username"), "9876500001");
+    EXPECT_EQ(store.get_setting("shop_id"), "s1");
+    EXPECT_EQ(store.get_setting("api_url"), server.base_url());
+}
+
+TEST_F(CliSessionTest, BlankUserNameIsRefusedBeforeAnythingIsSent)
+{
+    const CliRun run = run_cli(
+        { "login", "--db", db, "--shop", "s1", "--user", "   ", "--api", server.base_url() }, "pw\n");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_TRUE(server.requests().empty());
+}
+
 TEST_F(CliSessionTest, FailedMenuDownloadDoesNotFailTheLogin)
 {
     server.answer("GET", "/api/v1/shops/s1/menu", ScriptedAnswer::json(500, "{}"));

@@ -4,6 +4,7 @@
 #include "services/api_client.h"
 #include "services/sync.h"
 #include "ui/billing/billing_host.h"
+#include "workflows/session.h"
 
 #include <exception>
 #include <utility>
@@ -55,7 +56,7 @@ void BackgroundSync::trigger_sync()
         const int pending = host_.pending_bill_count();
         host_.refresh_sync_badge();
         if (pending != 0)
-            host_.set_status(QStringLiteral("%1 bill(s) not synced — login required").arg(pending));
+            host_.set_status(QString::fromStdString(sync_login_required_text(pending)));
         return;
     }
     const int pending = host_.pending_bill_count();

@@ -24,7 +24,7 @@ namespace {
 constexpr int LOOKUP_DEBOUNCE_MS = 450;
 constexpr int PREFILL_LOOKUP_MS = 200;
 constexpr int MIN_PHONE_LENGTH = 6;
-const QString SHOP_SEPARATOR = QStringLiteral(" — ");
+const QString SHOP_SEPARATOR = QString::fromUtf8(SHOP_ENTRY_SEPARATOR);
 
 QString json_text(const nlohmann::ordered_json &object, const char *name)
 {
@@ -45,13 +45,13 @@ LoginPage::LoginPage(LocalDB &db, QWidget *parent)
 
     api_url_ = new QLineEdit(this);
     api_url_->hide();
-    api_url_->setText(QString::fromStdString(login_form_api_url(db_.get_setting("api_url", ""))));
+    api_url_->setText(QString::fromStdString(login_form_api_url(db_.get_setting(SETTING_API_URL, ""))));
 
     username_ = new QLineEdit;
-    const QString stored_user = QString::fromStdString(db_.get_setting("username", ""));
+    const QString stored_user = QString::fromStdString(db_.get_setting(SETTING_USERNAME, ""));
     if (stored_user != QLatin1String("cashier"))
         username_->setText(stored_user);
-    saved_shop_ = QString::fromStdString(db_.get_setting("shop_id", ""));
+    saved_shop_ = QString::fromStdString(db_.get_setting(SETTING_SHOP_ID, ""));
 
     shop_combo_ = new QComboBox;
     shop_combo_->setEditable(false);
@@ -154,12 +154,8 @@ LoginValues LoginPage::values() const
     QString shop = shop_combo_->currentData().toString();
     if (shop.isEmpty())
         shop = shop_combo_->currentText();
-    shop = shop.trimmed();
-    const int separator = shop.indexOf(SHOP_SEPARATOR);
-    if (separator >= 0)
-        shop = shop.left(separator).trimmed();
-    return { api_url_->text().trimmed().toStdString(), shop.toStdString(),
-        username_->text().trimmed().toStdString(), password_->text().toStdString() };
+    return login_values(api_url_->text().toStdString(), shop.toStdString(), username_->text().toStdString(),
+        password_->text().toStdString());
 }
 
 void LoginPage::set_busy(bool busy)
@@ -188,7 +184,7 @@ void LoginPage::focus_password()
 
 void LoginPage::refresh_saved_shop()
 {
-    saved_shop_ = QString::fromStdString(db_.get_setting("shop_id", ""));
+    saved_shop_ = QString::fromStdString(db_.get_setting(SETTING_SHOP_ID, ""));
     if (username_->text().trimmed().size() >= MIN_PHONE_LENGTH)
         _lookup_shops();
     else
@@ -199,7 +195,7 @@ void LoginPage::_submit()
 {
     clear_error();
     const LoginValues form = values();
-    if (form.shop_id.empty() || form.username.empty() || form.password.empty()) {
+    if (!login_values_complete(form)) {
         show_error(brewnest::tr("login.need_all"));
         return;
     }
