@@ -1,9 +1,9 @@
 #include "billing/receipt_text.h"
 
+#include "billing/gst.h"
 #include "core/errors.h"
 #include "core/instant.h"
 #include "core/utf8_text.h"
-#include "billing/gst.h"
 
 #include <cstdio>
 #include <sstream>
@@ -159,6 +159,13 @@ std::string format_day_report(const std::string &shop_name, const std::string &b
     rows.push_back(pad_right("TOTAL", 16) + pad_left(sum.to_fixed(2), 10) + " 00.00");
     rows.push_back(rule('=', width));
     return join_rows(rows);
+}
+
+std::string bill_receipt_text(const ReceiptLayout &layout, const BillForReceipt &bill)
+{
+    return format_receipt(layout.shop_name, layout.address, bill.bill_number, bill.created_at, bill.lines,
+        bill.discount, bill.total, bill.payment_mode, layout.phone, layout.receipt_template, layout.gstin,
+        layout.gst_rate, layout.width);
 }
 
 } // namespace brewnest

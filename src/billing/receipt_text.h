@@ -3,8 +3,8 @@
 // (32 columns). Widths count Unicode code points; rows are joined by "\n" with none after
 // the last.
 
-#include "core/decimal.h"
 #include "billing/cart.h"
+#include "core/decimal.h"
 
 #include <QDateTime>
 
@@ -21,6 +21,29 @@ std::string format_receipt(const std::string &shop_name, const std::string &addr
     const Decimal &discount, const Decimal &total, const std::string &payment_mode,
     const std::string &phone = std::string(), const std::string &receipt_template = "simple",
     const std::string &gstin = std::string(), const Decimal &gst_rate = Decimal(5), int width = 32);
+
+// The shop's receipt settings a bill's receipt is laid out with.
+struct ReceiptLayout {
+    std::string shop_name = "Demo Tea Shop";
+    std::string address;
+    std::string phone;
+    std::string receipt_template = "simple";
+    std::string gstin;
+    Decimal gst_rate = Decimal(5); // for lines without a rate of their own
+    int width = 32;
+};
+
+struct BillForReceipt {
+    std::string bill_number;
+    std::string created_at;
+    std::vector<CartLine> lines;
+    Decimal discount;
+    Decimal total;
+    std::string payment_mode;
+};
+
+// The one layout that checkout, the correction reprint and the command-line reprint share.
+std::string bill_receipt_text(const ReceiptLayout &layout, const BillForReceipt &bill);
 
 // One row of the day item report.
 struct DayReportItem {

@@ -10,7 +10,7 @@
 #include "core/errors.h"
 #include "core/json_text.h"
 #include "db/local_db.h"
-#include "services/bill_receipt.h"
+#include "services/receipt_settings.h"
 
 namespace brewnest::cli {
 
@@ -125,14 +125,13 @@ int run_reprint(const std::vector<std::string> &argv, std::ostream &out)
     if (!bill) {
         throw UserError("no bill " + number + " in this database");
     }
-    std::optional<int> width;
+    ReceiptLayout layout = receipt_layout(db);
     if (const auto option = args.option("--width")) {
-        width = parse_width(*option);
+        layout.width = parse_width(*option);
     }
-    out << bill_receipt_text(db,
+    out << bill_receipt_text(layout,
         { bill->bill_number, bill->created_at, db.bill_cart_lines(bill->id), Decimal::parse(bill->discount),
-            Decimal::parse(bill->total), bill->payment_mode.value_or("cash") },
-        width)
+            Decimal::parse(bill->total), bill->payment_mode.value_or("cash") })
         << "\n";
     return 0;
 }

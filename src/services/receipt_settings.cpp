@@ -1,6 +1,7 @@
 #include "services/receipt_settings.h"
 
 #include "db/local_db.h"
+#include "services/printer.h"
 
 #include <string>
 
@@ -43,6 +44,19 @@ void apply_receipt_settings(LocalDB &store, const std::optional<nlohmann::ordere
     store.set_setting(SETTING_RECEIPT_PHONE, member_text(*receipt, "receipt_phone", ""));
     store.set_setting(SETTING_GSTIN, member_text(*receipt, "gstin", ""));
     store.set_setting(SETTING_GST_RATE, member_text(*receipt, "gst_rate", DEFAULT_GST_RATE));
+}
+
+ReceiptLayout receipt_layout(const LocalDB &store)
+{
+    ReceiptLayout layout;
+    layout.shop_name = store.setting_or(SETTING_SHOP_NAME, layout.shop_name);
+    layout.address = store.get_setting(SETTING_SHOP_ADDRESS, "");
+    layout.phone = store.get_setting(SETTING_RECEIPT_PHONE, "");
+    layout.receipt_template = store.setting_or(SETTING_RECEIPT_TEMPLATE, DEFAULT_RECEIPT_TEMPLATE);
+    layout.gstin = store.get_setting(SETTING_GSTIN, "");
+    layout.gst_rate = shop_gst_rate(store);
+    layout.width = receipt_columns(&store);
+    return layout;
 }
 
 } // namespace brewnest

@@ -1,6 +1,8 @@
 #pragma once
-// Stores the shop's receipt settings (from the menu download, the service's answer or the receipt
-// settings screen) as the five local settings that receipts are printed from.
+// The shop's receipt settings in the local store: stored from the menu download, the service's
+// answer or the receipt settings screen, and read back as the layout receipts are printed with.
+
+#include "billing/receipt_text.h"
 
 #include <nlohmann/json.hpp>
 
@@ -13,5 +15,9 @@ class LocalDB;
 // Nothing happens for none or an empty object; otherwise all five settings are written, a member
 // that is missing, null, empty text, the number 0 or false giving that setting's default.
 void apply_receipt_settings(LocalDB &store, const std::optional<nlohmann::ordered_json> &receipt);
+
+// The current settings: shop name ("Demo Tea Shop" when missing or empty), address, phone,
+// template ("simple" when missing or empty), GSTIN, the shop's GST rate, and the paper's columns.
+ReceiptLayout receipt_layout(const LocalDB &store);
 
 } // namespace brewnest

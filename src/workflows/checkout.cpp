@@ -2,9 +2,10 @@
 
 #include "billing/cart.h"
 #include "billing/gst.h"
+#include "billing/receipt_text.h"
 #include "core/errors.h"
 #include "db/local_db.h"
-#include "services/bill_receipt.h"
+#include "services/receipt_settings.h"
 
 #include <exception>
 
@@ -52,10 +53,9 @@ Decimal checkout_tax(const Cart &cart, const std::string &payment, const std::st
 SavedBill save_and_print_bill(LocalDB &db, const Cart &cart, const std::string &payment,
     const std::string &cashier, const std::string &receipts_dir, const ReceiptPrinter &print)
 {
-    const std::string receipt_template = db.setting_or(SETTING_RECEIPT_TEMPLATE, DEFAULT_RECEIPT_TEMPLATE);
-    const Decimal rate = shop_gst_rate(db);
+    const ReceiptLayout layout = receipt_layout(db);
     const Decimal charge = bill_charge(cart, payment);
-    const Decimal tax = checkout_tax(cart, payment, receipt_template, rate);
+    const Decimal tax = checkout_tax(cart, payment, layout.receipt_template, layout.gst_rate);
 
     SavedBill bill;
     bill.payment = payment;
@@ -64,7 +64,7 @@ SavedBill save_and_print_bill(LocalDB &db, const Cart &cart, const std::string &
 
     // The bill and its upload are committed: from here on every failure is reported, not raised.
     try {
-        bill.receipt_text = bill_receipt_text(db,
+        bill.receipt_text = bill_receipt_text(layout,
             { bill.bill_number, bill.payload.value("created_at", std::string()), cart.lines, cart.discount,
                 charge, payment });
         bill.receipt_path = save_receipt_file(bill.receipt_text, receipts_dir, bill.bill_number);

@@ -1,6 +1,6 @@
 #include "billing_fixture.h"
 
-#include "services/bill_receipt.h"
+#include "db/local_db.h"
 #include "ui/billing/cart_panel.h"
 #include "workflows/checkout.h"
 

@@ -66,5 +66,35 @@ TEST_F(ReceiptSettingsTest, NothingOrAnEmptyObjectChangesNothing)
     }
 }
 
+TEST_F(ReceiptSettingsTest, LayoutReadsTheSettingsWithTheirDefaults)
+{
+    const ReceiptLayout fresh = receipt_layout(store);
+    EXPECT_EQ(fresh.shop_name, "Demo Tea Shop");
+    EXPECT_EQ(fresh.receipt_template, "simple");
+    EXPECT_EQ(fresh.gst_rate, Decimal(5));
+    EXPECT_EQ(fresh.width, 32);
+
+    // Empty counts as missing for the name and the template; a rate that is no number counts as 5.
+    store.set_setting(SETTING_SHOP_NAME, "");
+    store.set_setting(SETTING_PAPER, "80");
+    apply_receipt_settings(
+        store, Json::parse(R"({"address": "MG Road", "receipt_phone": "98450", "gstin": "G1"})"));
+    store.set_setting(SETTING_RECEIPT_TEMPLATE, "");
+    store.set_setting(SETTING_GST_RATE, "abc");
+    const ReceiptLayout read = receipt_layout(store);
+    EXPECT_EQ(read.shop_name, "Demo Tea Shop");
+    EXPECT_EQ(read.receipt_template, "simple");
+    EXPECT_EQ(read.gst_rate, Decimal(5));
+    EXPECT_EQ(read.address, "MG Road");
+    EXPECT_EQ(read.phone, "98450");
+    EXPECT_EQ(read.gstin, "G1");
+    EXPECT_EQ(read.width, 48);
+
+    store.set_setting(SETTING_SHOP_NAME, "Chai Point");
+    store.set_setting(SETTING_GST_RATE, "12.5");
+    EXPECT_EQ(receipt_layout(store).shop_name, "Chai Point");
+    EXPECT_EQ(receipt_layout(store).gst_rate, Decimal::parse("12.5"));
+}
+
 } // namespace
 } // namespace brewnest

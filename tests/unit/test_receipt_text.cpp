@@ -13,11 +13,14 @@
 #include <string>
 #include <vector>
 
+using brewnest::bill_receipt_text;
+using brewnest::BillForReceipt;
 using brewnest::CartLine;
 using brewnest::DayReportItem;
 using brewnest::Decimal;
 using brewnest::format_day_report;
 using brewnest::format_receipt;
+using brewnest::ReceiptLayout;
 using brewnest::testing::read_fixture;
 
 namespace {
@@ -181,6 +184,27 @@ TEST(FormatReceipt, GstRowsOnlyForChargedGstBills)
     EXPECT_EQ(row_starting(receipt("gst_igst", "Complimentary", "0"), "   COMPLIMENTARY"),
         "   COMPLIMENTARY \u2014 No charge    ");
     EXPECT_EQ(row_starting(receipt("gst_igst", "cash", "44.00"), "   COMPLIMENTARY"), "<none>");
+}
+
+TEST(BillReceipt, LaidOutWithTheLayoutsShopRateAndWidth)
+{
+    const BillForReceipt bill { "T-0007", "2024-05-01T15:50:00", TEA_AND_LASSI, Decimal(), d("44.00"),
+        "cash" };
+    const std::string plain = bill_receipt_text(ReceiptLayout {}, bill);
+    EXPECT_NE(plain.find("Demo Tea Shop"), std::string::npos);
+    EXPECT_EQ(row_starting(plain, "GST @"), "<none>");
+    EXPECT_EQ(rows_of(plain).front().size(), 32u);
+
+    ReceiptLayout gst;
+    gst.shop_name = "Chai Point";
+    gst.receipt_template = "gst_igst";
+    gst.gst_rate = d("12");
+    gst.width = 48;
+    const std::string wide = bill_receipt_text(gst, bill);
+    EXPECT_NE(wide.find("Chai Point"), std::string::npos);
+    EXPECT_EQ(rows_of(wide).front().size(), 48u);
+    // The lines carry no rate of their own, so the shop rate applies to all of them.
+    EXPECT_EQ(row_starting(wide, "GST @"), "GST @12.00%                                 4.71");
 }
 
 TEST(FormatReceipt, LineRowsAreCutToTheLabelWidth)

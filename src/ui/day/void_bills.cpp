@@ -5,7 +5,7 @@
 #include "billing/gst.h"
 #include "db/local_db.h"
 #include "i18n/catalogue.h"
-#include "services/bill_receipt.h"
+#include "services/receipt_settings.h"
 #include "services/printer.h"
 #include "ui/billing/more_menu_actions.h"
 #include "workflows/void_bills_spread.h"
@@ -291,7 +291,7 @@ void VoidBillsDialog::_update_selected()
     }
 
     const nlohmann::ordered_json &payload = corrected.payload;
-    const std::string text = bill_receipt_text(db_,
+    const std::string text = bill_receipt_text(receipt_layout(db_),
         { bill.bill_number, corrected.created_at, corrected.lines, decimal_member(payload, "discount"),
             decimal_member(payload, "total"), payload.value("payment_mode", mode) });
     QString file_line;
