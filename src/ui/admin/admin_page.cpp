@@ -3,10 +3,12 @@
 #include "core/clock.h"
 #include "db/local_db.h"
 #include "i18n/catalogue.h"
+#include "ui/admin/admin_backup_card.h"
 #include "ui/admin/admin_receipt_panel.h"
 #include "ui/admin/admin_staff_panel.h"
 #include "ui/admin/admin_widgets.h"
 #include "ui/theme/design.h"
+#include "workflows/backups.h"
 
 #include <QButtonGroup>
 #include <QFormLayout>
@@ -103,8 +105,13 @@ QWidget *AdminPage::_overview_panel()
     staff_count_ = row(QStringLiteral("Staff"));
     menu_items_ = row(QStringLiteral("Menu items"));
     receipt_template_ = row(QStringLiteral("Receipt template"));
+    last_backup_ = row(QStringLiteral("Last backup"));
+    last_backup_->setTextFormat(Qt::PlainText);
     card.layout->addLayout(form);
     layout->addWidget(card.card);
+    backup_ = new AdminBackupCard;
+    connect(backup_, &AdminBackupCard::back_up_requested, this, &AdminPage::back_up_requested);
+    layout->addWidget(backup_);
     layout->addStretch(1);
     return panel;
 }
@@ -176,6 +183,7 @@ void AdminPage::refresh(bool force)
     apply_language();
     staff_->_reload_cashiers();
     receipt_->_load_receipt();
+    backup_->load(db_);
     _update_overview();
     last_refresh_ms_ = now;
 }
@@ -251,6 +259,16 @@ void AdminPage::_update_overview()
     menu_items_->setText(items);
     const QString shown = receipt_->template_text();
     receipt_template_->setText(shown.isEmpty() ? NONE_SHOWN : shown);
+    QString backup = NONE_SHOWN;
+    if (db_ != nullptr) {
+        try {
+            if (const auto last = last_backup(*db_))
+                backup = QString::fromStdString(last_backup_text(*last));
+        } catch (const std::exception &) {
+            // As for the menu items: unknown while the file cannot be read.
+        }
+    }
+    last_backup_->setText(backup);
 }
 
 } // namespace brewnest

@@ -22,6 +22,7 @@ class QVBoxLayout;
 
 namespace brewnest {
 
+class AdminBackupCard;
 class AdminReceiptPanel;
 class AdminStaffPanel;
 class ApiClient;
@@ -51,12 +52,14 @@ public:
     bool nav_vertical() const { return nav_vertical_; }
     AdminStaffPanel *staff_panel() const { return staff_; }
     AdminReceiptPanel *receipt_panel() const { return receipt_; }
+    AdminBackupCard *backup_card() const { return backup_; }
 
 signals:
     void add_item_requested();
     void download_template_requested();
     void export_menu_requested();
     void import_menu_requested();
+    void back_up_requested();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -79,11 +82,13 @@ private:
     QStackedWidget *stack_ = nullptr;
     AdminStaffPanel *staff_ = nullptr;
     AdminReceiptPanel *receipt_ = nullptr;
+    AdminBackupCard *backup_ = nullptr;
     QLabel *shop_name_ = nullptr;
     QLabel *shop_id_value_ = nullptr;
     QLabel *staff_count_ = nullptr;
     QLabel *menu_items_ = nullptr;
     QLabel *receipt_template_ = nullptr;
+    QLabel *last_backup_ = nullptr;
 };
 
 } // namespace brewnest
