@@ -148,7 +148,7 @@ void BM_SaveBillDuringBackup(benchmark::State &state)
     std::atomic<int> backups { 0 };
     std::thread backup([&] {
         OnlineBackupOptions options;
-        options.keep_going = [&](int, int) { return running.load(); };
+        options.keep_going = [&] { return running.load(); };
         while (running) {
             try {
                 copy_database_online(file.path(), file.scratch("during.db"), options);

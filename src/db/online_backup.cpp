@@ -18,6 +18,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+const char *const STOPPED = "backup stopped before it was complete";
+
 std::string single_text(SQLite::Database &conn, const char *sql)
 {
     SQLite::Statement query(conn, sql);
@@ -65,9 +67,8 @@ void copy_pages(SQLite::Database &source, SQLite::Database &dest, const OnlineBa
             const int rc = backup.executeStep(options.pages_per_step);
             if (rc == SQLITE_DONE)
                 break;
-            const int total = backup.getTotalPageCount();
-            if (options.keep_going && !options.keep_going(total - backup.getRemainingPageCount(), total))
-                throw std::runtime_error("backup stopped before it was complete");
+            if (options.keep_going && !options.keep_going())
+                throw std::runtime_error(STOPPED);
             if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
                 sqlite3_sleep(5);
         }
@@ -104,20 +105,29 @@ std::uintmax_t copy_database_online(
         if (single_text(copy, "PRAGMA journal_mode = DELETE") != "delete")
             throw std::runtime_error("could not make the backup a single file");
     }
-    check_database_file(partial.path().string());
+    check_database_file(partial.path().string(), options.keep_going);
     const std::uintmax_t size = fs::file_size(partial.path());
     fs::rename(partial.path(), final_path);
     partial.keep();
     return size;
 }
 
-void check_database_file(const std::string &path)
+void check_database_file(const std::string &path, const KeepGoing &keep_going)
 {
     if (!fs::is_regular_file(path))
         throw UserError("no file at " + path);
     std::string verdict;
     try {
         SQLite::Database conn(path, SQLite::OPEN_READONLY);
+        // The check walks every index against its table; through a memory map its many reads
+        // cost no system call each (half the time on a file of a few years of bills).
+        conn.exec("PRAGMA mmap_size = " + std::to_string(fs::file_size(path)));
+        if (keep_going) {
+            sqlite3_progress_handler(
+                conn.getHandle(), 100000,
+                [](void *go_on) { return (*static_cast<const KeepGoing *>(go_on))() ? 0 : 1; },
+                const_cast<KeepGoing *>(&keep_going));
+        }
         if (single_text(conn, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'bills'")
             != "1")
             throw UserError(path + " is not a TilloWave POS database");
@@ -128,6 +138,8 @@ void check_database_file(const std::string &path)
                 verdict += (verdict.empty() ? "" : "; ") + line;
         }
     } catch (const SQLite::Exception &error) {
+        if (error.getErrorCode() == SQLITE_INTERRUPT)
+            throw std::runtime_error(STOPPED);
         throw UserError(path + " is not a sound database: " + error.what());
     }
     if (!verdict.empty())

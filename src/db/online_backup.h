@@ -9,13 +9,13 @@
 
 namespace brewnest {
 
-// Called between copy steps with the pages copied so far and the pages in all; returning
-// false abandons the copy (the program is closing).
-using BackupProgress = std::function<bool(int copied, int total)>;
+// Asked between copy steps and during the check; false abandons the copy (the program is
+// closing) with std::runtime_error.
+using KeepGoing = std::function<bool()>;
 
 struct OnlineBackupOptions {
     int pages_per_step = 1024;
-    BackupProgress keep_going;
+    KeepGoing keep_going;
 };
 
 // Suffix of a copy still being written; such a file never counts as a backup.
@@ -30,8 +30,9 @@ std::uintmax_t copy_database_online(
     const std::string &source_path, const std::string &dest_path, const OnlineBackupOptions &options = {});
 
 // Throws UserError naming the file when it is not a whole SQLite database with the store's
-// bills table, or PRAGMA integrity_check finds a fault.
-void check_database_file(const std::string &path);
+// bills table, or PRAGMA integrity_check finds a fault. A check of a large file takes a while;
+// `keep_going` can stop it.
+void check_database_file(const std::string &path, const KeepGoing &keep_going = {});
 
 // Whether another connection has the database open. Every connection of the store holds the
 // file for as long as it is open (write-ahead logging), so an exclusive lock that cannot be had

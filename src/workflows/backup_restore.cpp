@@ -37,7 +37,8 @@ void move_aside(const fs::path &db, const fs::path &kept)
 std::optional<std::string> restore_backup(
     const std::string &backup_path, const std::string &db_path, const QDateTime &now)
 {
-    check_database_file(backup_path);
+    if (!fs::is_regular_file(backup_path))
+        throw UserError("no backup at " + backup_path);
     refuse_while_in_use(db_path);
 
     const fs::path db(db_path);

@@ -58,7 +58,7 @@ void BackupScheduler::_start(bool only_when_due)
         try {
             if (!only_when_due || backup_due(db_path, targets.folder, now)) {
                 OnlineBackupOptions options;
-                options.keep_going = [stopping](int, int) { return !*stopping; };
+                options.keep_going = [stopping] { return !*stopping; };
                 report = run_backup(db_path, targets, now, options);
                 line = QString::fromStdString(backup_status_line(*report));
             }

@@ -14,7 +14,7 @@ int main(int argc, char **argv)
         return 2;
     brewnest::OnlineBackupOptions options;
     options.pages_per_step = 1;
-    options.keep_going = [announced = false](int, int) mutable {
+    options.keep_going = [announced = false]() mutable {
         if (!announced) {
             std::cout << "copying" << std::endl;
             announced = true;

@@ -121,7 +121,7 @@ TEST(Backups, ACopyTakenWhileAnotherConnectionKeepsBillingIsOneWholeSnapshot)
     OnlineBackupOptions options;
     options.pages_per_step = 16;
     int steps = 0;
-    options.keep_going = [&](int, int) {
+    options.keep_going = [&] {
         ++steps;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return true;
@@ -185,6 +185,25 @@ TEST(Backups, KillingABackupPartWayLeavesTheEarlierBackupsAndNoFileUnderABackupN
     fs::last_write_time(cut_short + PARTIAL_SUFFIX, fs::file_time_type::clock::now() - std::chrono::hours(2));
     const BackupReport next = run_backup(path, { folder, {} }, shop_time(2024, 5, 2, 9, 0));
     EXPECT_EQ(names_in(folder), (std::set<std::string> { earlier.file_name, next.file_name }));
+}
+
+TEST(Backups, ACopyStoppedByTheClosingProgramLeavesNothingBehind)
+{
+    TempDir dir;
+    const std::string path = dir.file("data/brewnest.db");
+    LocalDB db(path);
+    fill_bills(db, 3000);
+    // Small steps ask between pages; one step copies everything and the first ask comes
+    // during the integrity check.
+    for (const int pages_per_step : { 16, 1000000 }) {
+        OnlineBackupOptions options;
+        options.pages_per_step = pages_per_step;
+        options.keep_going = [] { return false; };
+        EXPECT_THROW(
+            copy_database_online(path, dir.file("data/backups/stopped.db"), options), std::runtime_error)
+            << pages_per_step;
+        EXPECT_TRUE(fs::is_empty(dir.file("data/backups"))) << pages_per_step;
+    }
 }
 
 TEST(Backups, RotationKeepsTheLastFourteenAndTheLastOfEachOfTwelveMonths)
