@@ -1,6 +1,11 @@
-// The store's hot paths: saving a sale beside a bare SQLiteCpp transaction writing the same
-// rows, and the day figures on a year of a busy counter (150,000 bills over 365 days).
+// The store's hot paths at 150,000 and 750,000 bills (a counter's years), a busy day of 1,500
+// bills being the one measured: each figure beside a bare SQL floor doing the same work on the
+// same file and connection.
+//
+// The ledgers are written once into build/bench-data and reused by later runs; a run puts back
+// whatever its sales added.
 
+#include "db/bill_dates.h"
 #include "db/local_db.h"
 
 #include "core/clock.h"
@@ -12,8 +17,10 @@
 #include <SQLiteCpp/Transaction.h>
 #include <benchmark/benchmark.h>
 
-#include <QTemporaryDir>
+#include <QDir>
+#include <QFile>
 
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -21,6 +28,10 @@
 using namespace brewnest;
 
 namespace {
+
+constexpr int BILLS_A_DAY = 1500;
+// Bumped whenever the generated ledger changes, so an older cached file is not reused.
+constexpr int LEDGER_LAYOUT = 1;
 
 class FixedClock : public Clock {
 public:
@@ -35,200 +46,304 @@ private:
     QDateTime now_;
 };
 
-Cart cart_with(int lines)
+const QDate FIRST_DAY(2021, 1, 1);
+
+std::string iso_day(const QDate &day)
+{
+    return day.toString(Qt::ISODate).toStdString();
+}
+
+// `bills` bills, BILLS_A_DAY on each business date from FIRST_DAY on: three cashiers, mostly
+// cash, some UPI and complimentary, one in fifty voided, one to four lines; a few instants
+// stored with +05:30 or without an offset. All of them already uploaded.
+void write_ledger(const std::string &path, int bills)
+{
+    {
+        LocalDB schema(path);
+        schema.seed_demo_menu_if_empty();
+    }
+    SQLite::Database conn(path, SQLite::OPEN_READWRITE);
+    conn.exec("PRAGMA journal_mode = OFF");
+    conn.exec("PRAGMA synchronous = OFF");
+    conn.exec("PRAGMA cache_size = -1000000");
+    // Built again by the store's opening, once, after the rows are in.
+    conn.exec(
+        "DROP INDEX ix_bills_created_at; DROP INDEX ix_bills_biz_date; DROP INDEX ix_bill_items_bill_id");
+    SQLite::Transaction tx(conn);
+    SQLite::Statement bill(conn,
+        "INSERT INTO bills (id, local_id, bill_number, total, discount, tax, payment_mode, created_at, "
+        "synced, status, created_by, biz_date) VALUES (?, ?, ?, ?, '0', '0.00', ?, ?, 1, ?, ?, ?)");
+    SQLite::Statement line(conn,
+        "INSERT INTO bill_items (id, bill_id, item_id, item_name, qty, unit_price, subtotal) "
+        "VALUES (?, ?, NULL, ?, ?, ?, ?)");
+    const char *const names[] = { "SMALL TEA", "KAALA TEA", "LASSI", "MILK ROOZ", "BISCUIT", "SAMOSA" };
+    const char *const prices[] = { "12", "15", "20", "35", "5", "18" };
+    const char *const subtotals[6][3]
+        = { { "12.00", "24.00", "36.00" }, { "15.00", "30.00", "45.00" }, { "20.00", "40.00", "60.00" },
+              { "35.00", "70.00", "105.00" }, { "5.00", "10.00", "15.00" }, { "18.00", "36.00", "54.00" } };
+    const char *const cashiers[] = { "ravi", "asha", "gopal" };
+    std::mt19937 random(42);
+    // Midnight in Kolkata of the first day, in UTC.
+    const QDateTime start = QDateTime(FIRST_DAY, QTime(0, 0), Qt::UTC).addSecs(-19800);
+    for (int i = 0; i < bills; ++i) {
+        const QDateTime at = start.addSecs(
+            static_cast<qint64>(i / BILLS_A_DAY) * 86400 + (i % BILLS_A_DAY) * 86400 / BILLS_A_DAY);
+        std::string created_at = iso_utc(at);
+        if (i % 97 == 0)
+            created_at = at.toOffsetFromUtc(19800).toString(Qt::ISODate).toStdString();
+        else if (i % 89 == 0)
+            created_at = created_at.substr(0, created_at.size() - 6);
+        const unsigned pick = random() % 100;
+        const std::string mode = pick < 60 ? "cash" : pick < 95 ? "upi" : "complimentary";
+        const std::string id = new_uuid();
+        const int line_count = 1 + static_cast<int>(random() % 4);
+        Decimal total;
+        for (int l = 0; l < line_count; ++l) {
+            const unsigned item = random() % 6;
+            const unsigned qty = random() % 3;
+            total += Decimal::parse(subtotals[item][qty]);
+            line.bind(1, new_uuid());
+            line.bind(2, id);
+            line.bind(3, names[item]);
+            line.bind(4, static_cast<int>(qty) + 1);
+            line.bind(5, prices[item]);
+            line.bind(6, subtotals[item][qty]);
+            line.exec();
+            line.reset();
+        }
+        bill.bind(1, id);
+        bill.bind(2, new_uuid());
+        bill.bind(3, "T-" + std::to_string(i + 1));
+        bill.bind(4, mode == "complimentary" ? std::string("0") : total.to_string());
+        bill.bind(5, mode);
+        bill.bind(6, created_at);
+        bill.bind(7, i % 50 == 0 ? "voided" : "active");
+        bill.bind(8, cashiers[random() % 3]);
+        bill.bind(9, stored_biz_date(created_at));
+        bill.exec();
+        bill.reset();
+    }
+    tx.commit();
+}
+
+class Ledger {
+public:
+    explicit Ledger(int bills)
+        : bills_(bills)
+        , days_((bills + BILLS_A_DAY - 1) / BILLS_A_DAY)
+        , clock_(QDateTime(FIRST_DAY.addDays(days_ - 1), QTime(6, 0), Qt::UTC))
+    {
+        const QString folder = QStringLiteral(BENCH_DATA_DIR);
+        QDir().mkpath(folder);
+        const QString path
+            = QDir(folder).filePath(QStringLiteral("ledger-%1-%2.db").arg(LEDGER_LAYOUT).arg(bills));
+        if (!QFile::exists(path)) {
+            const QString partial = path + QStringLiteral(".partial");
+            QFile::remove(partial);
+            write_ledger(partial.toStdString(), bills);
+            LocalDB indexed(partial.toStdString());
+            QFile::rename(partial, path);
+        }
+        db_ = std::make_unique<LocalDB>(path.toStdString(), &clock_);
+        lines_ = db_->conn().execAndGet("SELECT MAX(rowid) FROM bill_items").getInt64();
+        put_back();
+    }
+
+    LocalDB &db() { return *db_; }
+    // The last day, full like every other.
+    std::string busy_day() const { return iso_day(FIRST_DAY.addDays(days_ - 1)); }
+
+    // Takes out the sales a benchmark added, so the ledger stays at its size.
+    void put_back()
+    {
+        SQLite::Database &conn = db_->conn();
+        SQLite::Statement bills(conn, "DELETE FROM bills WHERE rowid > ?");
+        bills.bind(1, bills_);
+        SQLite::Statement lines(conn, "DELETE FROM bill_items WHERE rowid > ?");
+        lines.bind(1, static_cast<std::int64_t>(lines_));
+        SQLite::Transaction tx(conn);
+        bills.exec();
+        lines.exec();
+        conn.exec("DELETE FROM sync_queue");
+        tx.commit();
+    }
+
+private:
+    int bills_;
+    int days_;
+    long long lines_ = 0;
+    FixedClock clock_;
+    std::unique_ptr<LocalDB> db_;
+};
+
+Ledger &ledger(std::int64_t bills)
+{
+    static std::map<std::int64_t, std::unique_ptr<Ledger>> ledgers;
+    auto &slot = ledgers[bills];
+    if (!slot)
+        slot = std::make_unique<Ledger>(static_cast<int>(bills));
+    return *slot;
+}
+
+void at_both_sizes(benchmark::internal::Benchmark *bench)
+{
+    bench->Arg(150000)->Arg(750000)->Unit(benchmark::kMillisecond);
+}
+
+Cart three_lines()
 {
     Cart cart;
-    for (int i = 0; i < lines; ++i) {
-        cart.add(
-            "item-" + std::to_string(i), "ITEM " + std::to_string(i), Decimal::parse("12.50"), 1 + i % 3);
-    }
+    cart.add("item-0", "SMALL TEA", Decimal(12), 2);
+    cart.add("item-1", "SAMOSA", Decimal(18), 1);
+    cart.add("item-2", "LASSI", Decimal(20), 1);
     return cart;
 }
 
 void BM_SaveBill(benchmark::State &state)
 {
-    QTemporaryDir dir;
-    LocalDB db(dir.filePath(QStringLiteral("brewnest.db")).toStdString());
-    const Cart cart = cart_with(static_cast<int>(state.range(0)));
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(db.save_bill(cart, "cash", std::nullopt, Decimal::parse("1.05"), "ravi"));
-    }
+    Ledger &data = ledger(state.range(0));
+    const Cart cart = three_lines();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            data.db().save_bill(cart, "cash", std::nullopt, Decimal::parse("2.10"), "ravi"));
+    data.put_back();
 }
-BENCHMARK(BM_SaveBill)->Arg(1)->Arg(20)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SaveBill)->Apply(at_both_sizes);
 
-// The floor: the same rows (UUID keys, the same texts) in one IMMEDIATE transaction of
-// plain statements, with the payload text made once outside the loop.
+// The same rows (UUID keys, the same texts, the bill number from the largest rowid) in one
+// IMMEDIATE transaction of plain statements on the store's own connection; the payload text
+// is made once outside the loop.
 void BM_SaveBillFloor(benchmark::State &state)
 {
-    QTemporaryDir dir;
-    LocalDB db(dir.filePath(QStringLiteral("brewnest.db")).toStdString());
-    const int lines = static_cast<int>(state.range(0));
-    const Cart cart = cart_with(lines);
-    SQLite::Database &conn = db.conn();
-    const std::string payload
-        = to_json_text(LocalDB(dir.filePath(QStringLiteral("other.db")).toStdString())
-                           .save_bill(cart, "cash", std::nullopt, Decimal::parse("1.05"), "ravi"));
-    long long serial = 0;
+    Ledger &data = ledger(state.range(0));
+    SQLite::Database &conn = data.db().conn();
+    const std::string payload = to_json_text(
+        data.db().save_bill(three_lines(), "cash", std::nullopt, Decimal::parse("2.10"), "ravi"));
+    const char *const names[] = { "SMALL TEA", "SAMOSA", "LASSI" };
     for (auto _ : state) {
         const std::string bill_id = new_uuid();
         const std::string local_id = new_uuid();
         SQLite::Transaction tx(conn, SQLite::TransactionBehavior::IMMEDIATE);
+        const long long number = conn.execAndGet("SELECT MAX(rowid) FROM bills").getInt64() + 1;
         SQLite::Statement bill(conn,
             "INSERT INTO bills (id, local_id, bill_number, total, discount, tax, payment_mode, "
-            "created_at, synced, created_by) "
-            "VALUES (?, ?, ?, '100.00', '0', '1.05', 'cash', '2024-05-01T10:00:00+00:00', 0, 'ravi')");
+            "created_at, synced, created_by, biz_date) VALUES (?, ?, ?, '62.00', '0', '2.10', 'cash', "
+            "'2024-05-01T06:00:00+00:00', 0, 'ravi', '2024-05-01')");
         bill.bind(1, bill_id);
         bill.bind(2, local_id);
-        bill.bind(3, "T-" + std::to_string(++serial));
+        bill.bind(3, "T-" + std::to_string(number));
         bill.exec();
         SQLite::Statement line(conn,
             "INSERT INTO bill_items (id, bill_id, item_id, item_name, qty, unit_price, subtotal) "
-            "VALUES (?, ?, 'item', 'ITEM', 2, '12.50', '25.00')");
-        for (int i = 0; i < lines; ++i) {
+            "VALUES (?, ?, 'item', ?, 1, '12', '12.00')");
+        for (const char *name : names) {
             line.bind(1, new_uuid());
             line.bind(2, bill_id);
+            line.bind(3, name);
             line.exec();
             line.reset();
         }
         SQLite::Statement queue(conn,
             "INSERT INTO sync_queue (id, bill_local_id, payload, created_at, attempts) "
-            "VALUES (?, ?, ?, '2024-05-01T10:00:00+00:00', 0)");
+            "VALUES (?, ?, ?, '2024-05-01T06:00:00+00:00', 0)");
         queue.bind(1, new_uuid());
         queue.bind(2, local_id);
         queue.bind(3, payload);
         queue.exec();
         tx.commit();
     }
+    data.put_back();
 }
-BENCHMARK(BM_SaveBillFloor)->Arg(1)->Arg(20)->Unit(benchmark::kMicrosecond);
-
-const char *const DAYS_FIRST = "2024-01-01";
-constexpr int DAYS = 365;
-constexpr int BILLS = 150000;
-
-// A year of bills written once per run: three cashiers, mostly cash, some UPI and
-// complimentary, a few voided; a few instants stored with +05:30 or without an offset.
-class Year {
-public:
-    Year()
-        : clock_(QDateTime(QDate::fromString(QString::fromLatin1(DAYS_FIRST), Qt::ISODate).addDays(DAYS - 1),
-            QTime(10, 0), Qt::UTC))
-    {
-        db_ = std::make_unique<LocalDB>(dir_.filePath(QStringLiteral("year.db")).toStdString(), &clock_);
-        db_->seed_demo_menu_if_empty();
-        SQLite::Database &conn = db_->conn();
-        SQLite::Transaction tx(conn, SQLite::TransactionBehavior::IMMEDIATE);
-        SQLite::Statement bill(conn,
-            "INSERT INTO bills (id, local_id, bill_number, total, discount, tax, payment_mode, "
-            "created_at, synced, status, created_by) VALUES (?, ?, ?, ?, '0', '0.00', ?, ?, 1, ?, ?)");
-        SQLite::Statement line(conn,
-            "INSERT INTO bill_items (id, bill_id, item_id, item_name, qty, unit_price, subtotal) "
-            "VALUES (?, ?, NULL, ?, ?, ?, ?)");
-        const char *const names[] = { "SMALL TEA", "KAALA TEA", "LASSI", "MILK ROOZ", "BISCUIT", "SAMOSA" };
-        const char *const prices[] = { "12", "15", "20", "35", "5", "18" };
-        const char *const cashiers[] = { "ravi", "asha", "gopal" };
-        std::mt19937 random(42);
-        const QDateTime start(
-            QDate::fromString(QString::fromLatin1(DAYS_FIRST), Qt::ISODate), QTime(0, 0), Qt::UTC);
-        for (int i = 0; i < BILLS; ++i) {
-            const QDateTime at = start.addSecs(static_cast<qint64>(i) * DAYS * 86400 / BILLS);
-            std::string created_at = iso_utc(at);
-            if (i % 97 == 0) {
-                created_at = at.toOffsetFromUtc(19800).toString(Qt::ISODate).toStdString();
-            } else if (i % 89 == 0) {
-                created_at = created_at.substr(0, created_at.size() - 6);
-            }
-            const unsigned pick = random() % 100;
-            const char *mode = pick < 60 ? "cash" : pick < 95 ? "upi" : "complimentary";
-            const std::string id = new_uuid();
-            const int line_count = 1 + static_cast<int>(random() % 4);
-            Decimal total;
-            for (int l = 0; l < line_count; ++l) {
-                const unsigned item = random() % 6;
-                const int qty = 1 + static_cast<int>(random() % 3);
-                const Decimal subtotal = (Decimal::parse(prices[item]) * Decimal(qty)).quantize(2);
-                total += subtotal;
-                line.bind(1, new_uuid());
-                line.bind(2, id);
-                line.bind(3, names[item]);
-                line.bind(4, qty);
-                line.bind(5, prices[item]);
-                line.bind(6, subtotal.to_string());
-                line.exec();
-                line.reset();
-            }
-            bill.bind(1, id);
-            bill.bind(2, new_uuid());
-            bill.bind(3, "T-" + std::to_string(i + 1));
-            bill.bind(4, std::string(mode) == "complimentary" ? std::string("0") : total.to_string());
-            bill.bind(5, mode);
-            bill.bind(6, created_at);
-            bill.bind(7, i % 50 == 0 ? "voided" : "active");
-            bill.bind(8, cashiers[random() % 3]);
-            bill.exec();
-            bill.reset();
-        }
-        tx.commit();
-    }
-
-    LocalDB &db() { return *db_; }
-    std::string day(int index) const
-    {
-        return QDate::fromString(QString::fromLatin1(DAYS_FIRST), Qt::ISODate)
-            .addDays(index)
-            .toString(Qt::ISODate)
-            .toStdString();
-    }
-
-private:
-    QTemporaryDir dir_;
-    FixedClock clock_;
-    std::unique_ptr<LocalDB> db_;
-};
-
-Year &year()
-{
-    static Year data;
-    return data;
-}
-
-void BM_DayPaymentTotals(benchmark::State &state)
-{
-    Year &data = year();
-    int i = 0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(data.db().day_payment_totals(data.day(++i % DAYS)));
-    }
-}
-BENCHMARK(BM_DayPaymentTotals)->Unit(benchmark::kMillisecond);
-
-void BM_DayItemReport(benchmark::State &state)
-{
-    Year &data = year();
-    int i = 0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(data.db().day_item_report(data.day(++i % DAYS)));
-    }
-}
-BENCHMARK(BM_DayItemReport)->Unit(benchmark::kMillisecond);
-
-void BM_RecentBillsOfTodaysCashier(benchmark::State &state)
-{
-    Year &data = year();
-    const std::string today = data.db()._biz_date_key();
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(data.db().list_recent_bills(3, today, "asha"));
-    }
-}
-BENCHMARK(BM_RecentBillsOfTodaysCashier)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveBillFloor)->Apply(at_both_sizes);
 
 void BM_NextBillNumber(benchmark::State &state)
 {
-    Year &data = year();
-    for (auto _ : state) {
+    Ledger &data = ledger(state.range(0));
+    for (auto _ : state)
         benchmark::DoNotOptimize(data.db().next_bill_number());
+}
+BENCHMARK(BM_NextBillNumber)->Apply(at_both_sizes);
+
+void BM_NextBillNumberFloor(benchmark::State &state)
+{
+    Ledger &data = ledger(state.range(0));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(data.db().conn().execAndGet("SELECT MAX(rowid) FROM bills").getInt64());
+}
+BENCHMARK(BM_NextBillNumberFloor)->Apply(at_both_sizes);
+
+void BM_DayPaymentTotals(benchmark::State &state)
+{
+    Ledger &data = ledger(state.range(0));
+    const std::string day = data.busy_day();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(data.db().day_payment_totals(day));
+    state.counters["bills"] = static_cast<double>(data.db().day_payment_totals(day).bill_count);
+}
+BENCHMARK(BM_DayPaymentTotals)->Apply(at_both_sizes);
+
+// One indexed read of the day's bills and one of the lines of its complimentary bills, every
+// column the totals need taken from each row, nothing added up.
+void BM_DayPaymentTotalsFloor(benchmark::State &state)
+{
+    Ledger &data = ledger(state.range(0));
+    SQLite::Database &conn = data.db().conn();
+    const std::string day = data.busy_day();
+    for (auto _ : state) {
+        SQLite::Statement bills(conn,
+            "SELECT created_by, payment_mode, total FROM bills WHERE biz_date = ? AND status <> 'voided'");
+        bills.bind(1, day);
+        std::size_t bytes = 0;
+        while (bills.executeStep())
+            bytes += bills.getColumn(0).getBytes() + bills.getColumn(1).getBytes()
+                + bills.getColumn(2).getBytes();
+        SQLite::Statement lines(conn,
+            "SELECT b.created_by, i.subtotal FROM bills b JOIN bill_items i ON i.bill_id = b.id "
+            "WHERE b.biz_date = ? AND b.status <> 'voided' AND b.payment_mode = 'complimentary'");
+        lines.bind(1, day);
+        while (lines.executeStep())
+            bytes += lines.getColumn(0).getBytes() + lines.getColumn(1).getBytes();
+        benchmark::DoNotOptimize(bytes);
     }
 }
-BENCHMARK(BM_NextBillNumber)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DayPaymentTotalsFloor)->Apply(at_both_sizes);
+
+void BM_DayItemReport(benchmark::State &state)
+{
+    Ledger &data = ledger(state.range(0));
+    const std::string day = data.busy_day();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(data.db().day_item_report(day));
+}
+BENCHMARK(BM_DayItemReport)->Apply(at_both_sizes);
+
+// One JOIN of the day's bills and their lines, grouped by name in SQL (sums as floats).
+void BM_DayItemReportFloor(benchmark::State &state)
+{
+    Ledger &data = ledger(state.range(0));
+    SQLite::Database &conn = data.db().conn();
+    const std::string day = data.busy_day();
+    for (auto _ : state) {
+        SQLite::Statement rows(conn,
+            "SELECT i.item_name, SUM(i.qty), SUM(i.subtotal) FROM bills b JOIN bill_items i ON i.bill_id = "
+            "b.id "
+            "WHERE b.biz_date = ? AND b.status <> 'voided' GROUP BY i.item_name");
+        rows.bind(1, day);
+        std::size_t bytes = 0;
+        while (rows.executeStep())
+            bytes += rows.getColumn(0).getBytes() + static_cast<std::size_t>(rows.getColumn(1).getInt64());
+        benchmark::DoNotOptimize(bytes);
+    }
+}
+BENCHMARK(BM_DayItemReportFloor)->Apply(at_both_sizes);
+
+void BM_RecentBillsOfTodaysCashier(benchmark::State &state)
+{
+    Ledger &data = ledger(state.range(0));
+    const std::string today = data.db()._biz_date_key();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(data.db().list_recent_bills(3, today, "asha"));
+}
+BENCHMARK(BM_RecentBillsOfTodaysCashier)->Apply(at_both_sizes);
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <stdexcept>
 #include <system_error>
@@ -19,8 +20,17 @@ using Coefficient = Decimal::Coefficient;
 // operation ever scales by an absurd power of ten.
 constexpr long long MAX_ABS_EXPONENT = 999999;
 
+// Powers of ten that fit 64 bits; money sums stay among them, so they take no big-number work.
+constexpr int SMALL_POWERS = 20;
+constexpr std::uint64_t SMALL_POWER_OF_TEN[SMALL_POWERS] = { 1ULL, 10ULL, 100ULL, 1000ULL, 10000ULL,
+    100000ULL, 1000000ULL, 10000000ULL, 100000000ULL, 1000000000ULL, 10000000000ULL, 100000000000ULL,
+    1000000000000ULL, 10000000000000ULL, 100000000000000ULL, 1000000000000000ULL, 10000000000000000ULL,
+    100000000000000000ULL, 1000000000000000000ULL, 10000000000000000000ULL };
+
 Coefficient pow10(int n)
 {
+    if (n >= 0 && n < SMALL_POWERS)
+        return Coefficient(SMALL_POWER_OF_TEN[n]);
     Coefficient result = 1;
     Coefficient base = 10;
     while (n > 0) {
@@ -41,7 +51,15 @@ int digit_count(const Coefficient &value)
 {
     if (value == 0)
         return 1;
-    return static_cast<int>(abs_of(value).str().size());
+    const Coefficient magnitude = abs_of(value);
+    if (magnitude < SMALL_POWER_OF_TEN[SMALL_POWERS - 1]) {
+        const auto small = magnitude.convert_to<std::uint64_t>();
+        int digits = 1;
+        while (digits < SMALL_POWERS && small >= SMALL_POWER_OF_TEN[digits])
+            ++digits;
+        return digits;
+    }
+    return static_cast<int>(magnitude.str().size());
 }
 
 // Divides by 10^drop, rounding half to even; the sign is kept.
@@ -72,6 +90,20 @@ Decimal fit_precision(Coefficient coefficient, int exponent)
         }
     }
     return Decimal(std::move(coefficient), exponent);
+}
+
+// The digits as a whole number.
+Coefficient coefficient_of(const std::string &digits)
+{
+    if (digits.size() < SMALL_POWERS - 1) {
+        std::uint64_t small = 0;
+        for (const char digit : digits)
+            small = small * 10 + static_cast<std::uint64_t>(digit - '0');
+        return Coefficient(small);
+    }
+    // Leading zeros would make the string constructor read octal.
+    const std::size_t significant = std::min(digits.find_first_not_of('0'), digits.size() - 1);
+    return Coefficient(digits.substr(significant));
 }
 
 bool is_blank(char c)
@@ -178,9 +210,7 @@ bool Decimal::try_parse(std::string_view text, Decimal &out)
     if (exponent > MAX_ABS_EXPONENT || exponent < -MAX_ABS_EXPONENT)
         return false;
 
-    // Leading zeros would make the string constructor read octal.
-    const std::size_t significant = std::min(digits.find_first_not_of('0'), digits.size() - 1);
-    Coefficient coefficient(digits.substr(significant));
+    Coefficient coefficient = coefficient_of(digits);
     if (negative)
         coefficient = -coefficient;
     out = Decimal(std::move(coefficient), static_cast<int>(exponent));
@@ -216,6 +246,8 @@ Decimal Decimal::from_double(double value)
 Decimal Decimal::operator+(const Decimal &other) const
 {
     const int exponent = std::min(exponent_, other.exponent_);
+    if (exponent_ == other.exponent_)
+        return fit_precision(coefficient_ + other.coefficient_, exponent);
     const Coefficient sum
         = coefficient_ * pow10(exponent_ - exponent) + other.coefficient_ * pow10(other.exponent_ - exponent);
     return fit_precision(sum, exponent);

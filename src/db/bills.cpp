@@ -2,17 +2,16 @@
 
 #include "db/local_db.h"
 
+#include "billing/bill_payload.h"
 #include "core/clock.h"
 #include "core/ids.h"
 #include "core/instant.h"
 #include "core/json_text.h"
 #include "core/utf8_text.h"
-#include "billing/bill_payload.h"
+#include "db/bill_dates.h"
 #include "db/sql_columns.h"
 
 #include <SQLiteCpp/Statement.h>
-
-#include <QDate>
 
 #include <algorithm>
 #include <cstdio>
@@ -54,11 +53,6 @@ std::vector<QueueRow> read_queue(SQLite::Database &conn, const char *sql)
     return rows;
 }
 
-std::string iso_date(const QDate &date)
-{
-    return date.toString(QStringLiteral("yyyy-MM-dd")).toStdString();
-}
-
 } // namespace
 
 std::string LocalDB::_biz_date_key() const
@@ -96,33 +90,11 @@ std::optional<BillRow> LocalDB::_bill_by_local_id(const std::string &local_id) c
     return read_bill(stmt);
 }
 
-std::vector<BillRow> LocalDB::_bills_of_day(const std::string &biz_date) const
-{
-    // A stored instant begins with its calendar date in its own offset (at most 23:59 away
-    // from UTC), which lies between two days before and one day after its business date.
-    // The created_at index narrows the scan to that window; each candidate is then dated
-    // exactly, so offsets of any kind, or none, count as they would in a full scan.
-    const QDate day = QDate::fromString(QString::fromStdString(biz_date), QStringLiteral("yyyy-MM-dd"));
-    std::vector<BillRow> rows;
-    if (!day.isValid()) {
-        return rows;
-    }
-    SQLite::Statement stmt(
-        *conn_, "SELECT * FROM bills WHERE created_at >= ? AND created_at < ? ORDER BY rowid");
-    stmt.bind(1, iso_date(day.addDays(-2)));
-    stmt.bind(2, iso_date(day.addDays(2)));
-    while (stmt.executeStep()) {
-        const auto bill_day = biz_date_of(stmt.getColumn("created_at").getString());
-        if (bill_day && *bill_day == biz_date) {
-            rows.push_back(read_bill(stmt));
-        }
-    }
-    return rows;
-}
-
 std::string LocalDB::next_bill_number() const
 {
-    const long long count = conn_->execAndGet("SELECT COUNT(*) FROM bills").getInt64();
+    // The count of bills: they are never deleted, so rowids run 1..N and the largest is the
+    // count, read from the end of the table instead of counting every row.
+    const long long count = conn_->execAndGet("SELECT IFNULL(MAX(rowid), 0) FROM bills").getInt64();
     char number[32];
     std::snprintf(number, sizeof number, "T-%04lld", count + 1);
     return number;
@@ -149,7 +121,7 @@ nlohmann::ordered_json LocalDB::save_bill(const Cart &cart, const std::string &p
     {
         SQLite::Statement insert(*conn_,
             "INSERT INTO bills (id, local_id, bill_number, total, discount, tax, payment_mode, "
-            "created_at, synced, created_by) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, ?)");
+            "created_at, synced, created_by, biz_date) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?)");
         insert.bind(1, bill_id);
         insert.bind(2, bill.local_id);
         insert.bind(3, bill.bill_number);
@@ -159,6 +131,7 @@ nlohmann::ordered_json LocalDB::save_bill(const Cart &cart, const std::string &p
         insert.bind(7, bill.payment_mode);
         insert.bind(8, bill.created_at);
         insert.bind(9, bill.created_by);
+        insert.bind(10, stored_biz_date(bill.created_at));
         insert.exec();
     }
     {
@@ -267,7 +240,8 @@ std::vector<QueueRow> LocalDB::pending_voids() const
 void LocalDB::mark_uploads_synced(const SentUploads &sent)
 {
     auto tx = write_transaction();
-    SQLite::Statement remove_bill(*conn_, "DELETE FROM sync_queue WHERE bill_local_id = ? AND created_at = ?");
+    SQLite::Statement remove_bill(
+        *conn_, "DELETE FROM sync_queue WHERE bill_local_id = ? AND created_at = ?");
     SQLite::Statement flag_bill(*conn_, "UPDATE bills SET synced = 1 WHERE local_id = ?");
     for (const SentBill &bill : sent.bills) {
         remove_bill.bind(1, bill.local_id);

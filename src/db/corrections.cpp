@@ -2,13 +2,14 @@
 
 #include "db/local_db.h"
 
+#include "billing/bill_payload.h"
 #include "core/clock.h"
 #include "core/errors.h"
 #include "core/ids.h"
 #include "core/instant.h"
 #include "core/json_text.h"
 #include "core/utf8_text.h"
-#include "billing/bill_payload.h"
+#include "db/bill_dates.h"
 #include "db/sql_columns.h"
 
 #include <SQLiteCpp/Statement.h>
@@ -205,13 +206,18 @@ nlohmann::ordered_json LocalDB::void_bill(
 
 std::vector<VoidRecord> LocalDB::day_voids(const std::string &biz_date) const
 {
+    const std::string day = _day_or_today(biz_date);
+    BillsOfRange bills(*conn_, { day, day },
+        "b.bill_number, b.local_id, b.total, b.payment_mode, b.void_reason, b.voided_at, b.voided_by, "
+        "b.voided_by_role",
+        "", "b.status = 'voided' COLLATE NOCASE", "b.rowid");
     std::vector<VoidRecord> voids;
-    for (const BillRow &bill : _bills_of_day(_day_or_today(biz_date))) {
-        if (_is_voided(bill)) {
-            voids.push_back({ bill.bill_number, bill.local_id, bill.total, bill.payment_mode.value_or(""),
-                bill.void_reason.value_or(""), bill.voided_at.value_or(""), bill.voided_by.value_or(""),
-                bill.voided_by_role.value_or("") });
-        }
+    while (bills.next()) {
+        const SQLite::Statement &row = bills.row();
+        voids.push_back({ row.getColumn(0).getString(), row.getColumn(1).getString(),
+            row.getColumn(2).getString(), text_or_empty(row.getColumn(3)), text_or_empty(row.getColumn(4)),
+            text_or_empty(row.getColumn(5)), text_or_empty(row.getColumn(6)),
+            text_or_empty(row.getColumn(7)) });
     }
     return voids;
 }

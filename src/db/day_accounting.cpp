@@ -7,6 +7,7 @@
 #include "core/instant.h"
 #include "core/json_text.h"
 #include "core/utf8_text.h"
+#include "db/bill_dates.h"
 #include "db/sql_columns.h"
 
 #include <SQLiteCpp/Statement.h>
@@ -62,6 +63,10 @@ std::string denominations_text(const nlohmann::ordered_json &denoms)
     return to_json_text(denoms);
 }
 
+// Voided bills count nowhere; a status of NULL is an active bill.
+// NOCASE folds ASCII letters only, as the status and payment-mode checks of the ledger do.
+const char *const NOT_VOIDED = "(b.status IS NULL OR b.status <> 'voided' COLLATE NOCASE)";
+
 // Item report order: code as text (none counts as "999"), then the lower-cased name.
 std::string name_key(const std::string &name)
 {
@@ -72,27 +77,41 @@ std::string name_key(const std::string &name)
 
 DayTotals LocalDB::day_payment_totals(const std::string &biz_date, const std::string &cashier) const
 {
+    const std::string day = _day_or_today(biz_date);
+    DayTotals totals = payment_totals_of_dates({ day, day }, cashier);
+    totals.biz_date = day;
+    return totals;
+}
+
+DayTotals LocalDB::payment_totals_of_dates(const BizDateRange &dates, const std::string &cashier) const
+{
     DayTotals totals;
-    totals.biz_date = _day_or_today(biz_date);
     const std::string wanted_cashier = trim(cashier);
-    SQLite::Statement lines(*conn_, "SELECT subtotal FROM bill_items WHERE bill_id = ?");
-    for (const BillRow &bill : _bills_of_day(totals.biz_date)) {
-        if (_is_voided(bill) || (!wanted_cashier.empty() && _bill_cashier(bill) != wanted_cashier)) {
-            continue;
-        }
-        ++totals.bill_count;
-        const std::string mode = to_lower_ascii(bill.payment_mode.value_or(""));
-        if (mode == "cash") {
-            totals.cash += Decimal::parse(bill.total);
-        } else if (mode == "upi") {
-            totals.upi += Decimal::parse(bill.total);
-        } else if (mode == "complimentary") {
-            lines.bind(1, bill.id);
-            while (lines.executeStep()) {
-                totals.complimentary_value += Decimal::parse(lines.getColumn(0).getString());
+    const auto counts = [&wanted_cashier](const SQLite::Column &created_by) {
+        return wanted_cashier.empty()
+            || (!created_by.isNull() && trim(created_by.getString()) == wanted_cashier);
+    };
+    {
+        BillsOfRange bills(*conn_, dates, "b.created_by, b.payment_mode, b.total", "", NOT_VOIDED, "");
+        while (bills.next()) {
+            const SQLite::Statement &bill = bills.row();
+            if (!counts(bill.getColumn(0)))
+                continue;
+            ++totals.bill_count;
+            const std::string mode = to_lower_ascii(text_or_empty(bill.getColumn(1)));
+            if (mode == "cash") {
+                totals.cash += Decimal::parse(text_view(bill.getColumn(2)));
+            } else if (mode == "upi") {
+                totals.upi += Decimal::parse(text_view(bill.getColumn(2)));
             }
-            lines.reset();
         }
+    }
+    // Only the lines of complimentary bills are looked up: their value is what was given away.
+    BillsOfRange lines(*conn_, dates, "b.created_by, i.subtotal", "JOIN bill_items i ON i.bill_id = b.id",
+        std::string(NOT_VOIDED) + " AND b.payment_mode = 'complimentary' COLLATE NOCASE", "");
+    while (lines.next()) {
+        if (counts(lines.row().getColumn(0)))
+            totals.complimentary_value += Decimal::parse(text_view(lines.row().getColumn(1)));
     }
     totals.sales_total = totals.cash + totals.upi;
     return totals;
@@ -100,34 +119,35 @@ DayTotals LocalDB::day_payment_totals(const std::string &biz_date, const std::st
 
 std::vector<ItemSalesRow> LocalDB::day_item_report(const std::string &biz_date) const
 {
+    const std::string day = _day_or_today(biz_date);
+    return item_report_of_dates({ day, day });
+}
+
+std::vector<ItemSalesRow> LocalDB::item_report_of_dates(const BizDateRange &dates) const
+{
     std::map<std::string, std::string> codes;
     {
         SQLite::Statement items(*conn_, "SELECT name, item_code FROM items ORDER BY rowid");
         while (items.executeStep()) {
-            codes[items.getColumn("name").getString()] = text_or_empty(items.getColumn("item_code"));
+            codes[items.getColumn(0).getString()] = text_or_empty(items.getColumn(1));
         }
     }
     std::vector<ItemSalesRow> rows;
     std::map<std::string, std::size_t> row_of_name;
-    SQLite::Statement lines(
-        *conn_, "SELECT item_name, qty, subtotal FROM bill_items WHERE bill_id = ? ORDER BY rowid");
-    for (const BillRow &bill : _bills_of_day(_day_or_today(biz_date))) {
-        if (_is_voided(bill)) {
-            continue;
+    BillsOfRange lines(*conn_, dates, "i.item_name, i.qty, i.subtotal",
+        "JOIN bill_items i ON i.bill_id = b.id", NOT_VOIDED, "b.rowid, i.rowid");
+    while (lines.next()) {
+        const SQLite::Statement &line = lines.row();
+        std::string name = line.getColumn(0).getString();
+        auto [found, added] = row_of_name.emplace(name, rows.size());
+        if (added) {
+            const auto code = codes.find(name);
+            rows.push_back(
+                { std::move(name), code == codes.end() ? std::string() : code->second, 0, Decimal() });
         }
-        lines.bind(1, bill.id);
-        while (lines.executeStep()) {
-            const std::string name = lines.getColumn("item_name").getString();
-            auto [found, added] = row_of_name.emplace(name, rows.size());
-            if (added) {
-                const auto code = codes.find(name);
-                rows.push_back({ name, code == codes.end() ? std::string() : code->second, 0, Decimal() });
-            }
-            ItemSalesRow &row = rows[found->second];
-            row.qty += lines.getColumn("qty").getInt64();
-            row.amount += Decimal::parse(lines.getColumn("subtotal").getString());
-        }
-        lines.reset();
+        ItemSalesRow &row = rows[found->second];
+        row.qty += line.getColumn(1).getInt64();
+        row.amount += Decimal::parse(text_view(line.getColumn(2)));
     }
     std::vector<std::pair<std::string, std::string>> keys;
     keys.reserve(rows.size());

@@ -11,6 +11,12 @@
 
 namespace brewnest {
 
+// Business dates from `first` to `last`, both included (YYYY-MM-DD).
+struct BizDateRange {
+    std::string first;
+    std::string last;
+};
+
 // Payment totals of one business date. Sums with nothing added stay the plain 0.
 struct DayTotals {
     std::string biz_date;

@@ -128,6 +128,9 @@ public:
     // An empty business date means today; an empty cashier filters nothing.
     DayTotals day_payment_totals(const std::string &biz_date = {}, const std::string &cashier = {}) const;
     std::vector<ItemSalesRow> day_item_report(const std::string &biz_date = {}) const;
+    // The same over a range of business dates; `biz_date` of the totals is left empty.
+    DayTotals payment_totals_of_dates(const BizDateRange &dates, const std::string &cashier = {}) const;
+    std::vector<ItemSalesRow> item_report_of_dates(const BizDateRange &dates) const;
     std::vector<ExpenseRow> list_expenses(
         const std::string &biz_date = {}, const std::string &cashier = {}) const;
     std::string add_expense(const std::string &particular, const Decimal &amount,
@@ -158,7 +161,6 @@ private:
     std::string _ensure_category(const std::string &name);
     // bills
     std::optional<BillRow> _bill_by_local_id(const std::string &local_id) const;
-    std::vector<BillRow> _bills_of_day(const std::string &biz_date) const;
     std::string _day_or_today(const std::string &biz_date) const;
     // corrections
     void _check_bill_change(

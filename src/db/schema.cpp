@@ -3,6 +3,7 @@
 #include "db/local_db.h"
 
 #include "core/clock.h"
+#include "db/bill_dates.h"
 
 #include <SQLiteCpp/Statement.h>
 #include <sqlite3.h>
@@ -81,7 +82,8 @@ CREATE TABLE IF NOT EXISTS bills (
     void_reason TEXT,
     voided_by TEXT,
     voided_by_role TEXT,
-    created_by TEXT
+    created_by TEXT,
+    biz_date TEXT
 );
 CREATE TABLE IF NOT EXISTS bill_items (
     id TEXT PRIMARY KEY,
@@ -128,7 +130,7 @@ CREATE TABLE IF NOT EXISTS counter_closes )")
 
 // Each adds a column that files of older versions lack; on a current file each one is
 // refused as a duplicate column, which is expected.
-const std::array<const char *, 13> MIGRATE_SQL = {
+const std::array<const char *, 14> MIGRATE_SQL = {
     "ALTER TABLE counter_closes ADD COLUMN cash_denoms TEXT NOT NULL DEFAULT '{}'",
     "ALTER TABLE items ADD COLUMN item_code TEXT",
     "ALTER TABLE items ADD COLUMN image_path TEXT",
@@ -140,6 +142,7 @@ const std::array<const char *, 13> MIGRATE_SQL = {
     "ALTER TABLE bills ADD COLUMN voided_by TEXT",
     "ALTER TABLE bills ADD COLUMN voided_by_role TEXT",
     "ALTER TABLE bills ADD COLUMN created_by TEXT",
+    "ALTER TABLE bills ADD COLUMN biz_date TEXT",
     "ALTER TABLE day_expenses ADD COLUMN cashier TEXT NOT NULL DEFAULT ''",
     "ALTER TABLE counter_closes ADD COLUMN cashier TEXT NOT NULL DEFAULT ''",
 };
@@ -147,8 +150,7 @@ const std::array<const char *, 13> MIGRATE_SQL = {
 const char *const COUNTER_CLOSES_INDEX
     = "CREATE UNIQUE INDEX IF NOT EXISTS ux_counter_closes_day_cashier ON counter_closes(biz_date, cashier)";
 
-// Day figures and recent bills read a created_at window of bills and then their lines;
-// without these a year of bills is scanned for every day figure.
+// Recent bills read the newest bills by created_at, day figures a bill's lines by its id.
 const char *const LEDGER_INDEXES = R"(
 CREATE INDEX IF NOT EXISTS ix_bills_created_at ON bills(created_at);
 CREATE INDEX IF NOT EXISTS ix_bill_items_bill_id ON bill_items(bill_id);
@@ -217,6 +219,7 @@ LocalDB::LocalDB(const std::string &path, const Clock *clock)
     _migrate_counter_closes_per_cashier();
     conn_->exec(COUNTER_CLOSES_INDEX);
     conn_->exec(LEDGER_INDEXES);
+    upgrade_bill_dates(*conn_);
     tx.commit();
 }
 

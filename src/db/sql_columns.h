@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace brewnest {
 
@@ -21,6 +22,13 @@ inline std::optional<std::string> optional_text(const SQLite::Column &column)
 inline std::string text_or_empty(const SQLite::Column &column)
 {
     return column.isNull() ? std::string() : column.getString();
+}
+
+// The column's text without a copy, valid until the statement moves on; NULL reads as empty.
+inline std::string_view text_view(const SQLite::Column &column)
+{
+    const char *text = column.getText();
+    return { text, static_cast<std::size_t>(column.getBytes()) };
 }
 
 inline void bind_optional(SQLite::Statement &stmt, int index, const std::optional<std::string> &value)

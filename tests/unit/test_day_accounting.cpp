@@ -4,6 +4,7 @@
 #include "core/json_text.h"
 #include "store_fixture.h"
 
+#include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 
 using namespace brewnest;
 using brewnest::testing::StoreTest;
+using brewnest::testing::TempDir;
 using ::testing::ElementsAre;
 
 namespace {
@@ -233,4 +235,79 @@ TEST_F(DayAccountingTest, OwnerDayReportGathersTheDay)
     ASSERT_TRUE(report.counter_close);
     EXPECT_EQ(report.counter_close->cashier, "ravi");
     EXPECT_EQ(report.counter_closes.size(), 2u);
+}
+
+TEST_F(DayAccountingTest, RangesAddUpTheirDays)
+{
+    sell({ { "a", "SMALL TEA", "12", 2 } }, "cash", "ravi", "2024-04-30T10:00:00Z");
+    sell({ { "b", "LASSI", "20" } }, "upi", "asha", "2024-05-01T10:00:00Z");
+    sell({ { "a", "SMALL TEA", "12" } }, "complimentary", "ravi", "2024-05-02T10:00:00Z");
+    sell({ { "a", "SMALL TEA", "12" } }, "cash", "ravi", "2024-05-03T10:00:00Z");
+
+    EXPECT_EQ(totals_text(db.payment_totals_of_dates({ "2024-04-30", "2024-05-02" })),
+        " cash=24.00 upi=20.00 sales=44.00 comp=12.00 count=3");
+    EXPECT_EQ(totals_text(db.payment_totals_of_dates({ "2024-04-30", "2024-05-02" }, "ravi")),
+        " cash=24.00 upi=0 sales=24.00 comp=12.00 count=2");
+    std::vector<std::string> rows;
+    for (const auto &row : db.item_report_of_dates({ "2024-05-01", "2024-05-03" }))
+        rows.push_back(row.item_name + "|" + std::to_string(row.qty) + "|" + row.amount.to_string());
+    EXPECT_THAT(rows, ElementsAre("LASSI|1|20.00", "SMALL TEA|2|24.00"));
+}
+
+// A file of the earlier layout: bills without a stored business date, as that version wrote them.
+TEST(DayAccountingUpgrade, BillsOfAnEarlierFileAreDatedOnceWhenItOpens)
+{
+    TempDir dir;
+    const std::string path = dir.file("brewnest.db");
+    const std::vector<std::pair<std::string, std::string>> bills = {
+        { "2024-04-30T18:00:00+00:00", "2024-04-30" },
+        { "2024-04-30T18:45:00+00:00", "2024-05-01" },
+        { "2024-04-30T18:45:00", "2024-05-01" },
+        { "2024-04-30T20:00:00-12:00", "2024-05-01" },
+        { "2024-05-02T02:00:00+14:00", "2024-05-01" },
+        { "2024-05-01T18:30:00.000001+00:00", "2024-05-02" },
+        { "garbage", "" },
+    };
+    {
+        SQLite::Database old(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        old.exec("CREATE TABLE bills (id TEXT PRIMARY KEY, local_id TEXT UNIQUE NOT NULL, "
+                 "bill_number TEXT NOT NULL, total TEXT NOT NULL, discount TEXT NOT NULL DEFAULT '0', "
+                 "tax TEXT NOT NULL DEFAULT '0', payment_mode TEXT NOT NULL, created_at TEXT NOT NULL, "
+                 "synced INTEGER NOT NULL DEFAULT 0, status TEXT NOT NULL DEFAULT 'active', voided_at TEXT, "
+                 "void_reason TEXT, voided_by TEXT, voided_by_role TEXT, created_by TEXT)");
+        old.exec("CREATE TABLE bill_items (id TEXT PRIMARY KEY, bill_id TEXT NOT NULL, item_id TEXT, "
+                 "item_name TEXT NOT NULL, qty INTEGER NOT NULL, unit_price TEXT NOT NULL, "
+                 "subtotal TEXT NOT NULL, FOREIGN KEY(bill_id) REFERENCES bills(id))");
+        old.exec("CREATE INDEX ix_bills_created_at ON bills(created_at)");
+        old.exec("CREATE INDEX ix_bill_items_bill_id ON bill_items(bill_id)");
+        SQLite::Statement bill(old,
+            "INSERT INTO bills (id, local_id, bill_number, total, payment_mode, created_at, created_by) "
+            "VALUES (?1, ?1, ?1, '10.00', 'cash', ?2, 'ravi')");
+        SQLite::Statement line(old,
+            "INSERT INTO bill_items (id, bill_id, item_name, qty, unit_price, subtotal) "
+            "VALUES (?1, ?1, 'SMALL TEA', 1, '10', '10.00')");
+        for (std::size_t i = 0; i < bills.size(); ++i) {
+            const std::string id = "b" + std::to_string(i);
+            bill.bind(1, id);
+            bill.bind(2, bills[i].first);
+            bill.exec();
+            bill.reset();
+            line.bind(1, id);
+            line.exec();
+            line.reset();
+        }
+    }
+
+    LocalDB db(path);
+    SQLite::Statement dated(db.conn(), "SELECT created_at, biz_date FROM bills ORDER BY rowid");
+    for (const auto &[created_at, biz_date] : bills) {
+        ASSERT_TRUE(dated.executeStep());
+        EXPECT_EQ(dated.getColumn(0).getString(), created_at);
+        EXPECT_EQ(dated.getColumn(1).getString(), biz_date) << created_at;
+    }
+    EXPECT_EQ(totals_text(db.day_payment_totals("2024-05-01")),
+        "2024-05-01 cash=40.00 upi=0 sales=40.00 comp=0 count=4");
+    ASSERT_EQ(db.day_item_report("2024-05-02").size(), 1u);
+    EXPECT_EQ(db.day_item_report("2024-05-02")[0].amount.to_string(), "10.00");
+    EXPECT_EQ(db.next_bill_number(), "T-0008");
 }
