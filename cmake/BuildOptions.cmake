@@ -1,6 +1,8 @@
-# One compile configuration shared by every target of the project.
+# One compile configuration shared by every target of the project. TW_CXX_STANDARD is the
+# project's one C++ standard; the mingw-w64 compile checks pass it on too.
+set(TW_CXX_STANDARD 17)
 add_library(tw_build_options INTERFACE)
-target_compile_features(tw_build_options INTERFACE cxx_std_17)
+target_compile_features(tw_build_options INTERFACE cxx_std_${TW_CXX_STANDARD})
 target_compile_definitions(tw_build_options INTERFACE
   QT_NO_CAST_FROM_ASCII
   QT_NO_NARROWING_CONVERSIONS_IN_CONNECT

@@ -28,6 +28,8 @@ PACKAGES=(
   # Menu workbook peers: LibreOffice opens our workbooks in the tests and, with openpyxl,
   # regenerates the fixture workbooks (tests/fixtures/xlsx/make_*).
   libreoffice-calc-nogui python3-openpyxl
+  # The Debian package (CPack's shared-library dependencies) and its install test (dpkg -x).
+  dpkg-dev
 )
 
 missing=()

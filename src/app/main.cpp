@@ -6,8 +6,11 @@
 #include "ui/theme/theme_lumo.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QProcessEnvironment>
 #include <QStyleFactory>
+#include <QTextStream>
+#include <QTimer>
 
 int main(int argc, char *argv[])
 {
@@ -28,5 +31,19 @@ int main(int argc, char *argv[])
 
     PosWindow window(db, where.receipts);
     window.showMaximized();
+    // --check-start: the whole start-up, one turn of the event loop, then where everything was
+    // found. Lets an installed copy be checked without a person at the window.
+    if (QCoreApplication::arguments().contains(QStringLiteral("--check-start"))) {
+        QTimer::singleShot(0, &app, &QCoreApplication::quit);
+        const int status = app.exec();
+        const QString logo = _asset_path(QStringLiteral("logo.png"));
+        QTextStream out(stdout);
+        out << "packaged: " << (current_run_place().packaged ? "yes" : "no") << "\n"
+            << "data root: " << where.root << "\n"
+            << "database: " << where.db_path << "\n"
+            << "receipts: " << where.receipts << "\n"
+            << "logo: " << (QFileInfo::exists(logo) ? logo : QStringLiteral("missing")) << "\n";
+        return status;
+    }
     return app.exec();
 }
