@@ -1,13 +1,40 @@
 #include "cloud_store.h"
 
+#include <algorithm>
+
 namespace brewnest::cloud {
 
 namespace {
 
-SQLite::Database open_database(const std::filesystem::path &data_dir)
+namespace fs = std::filesystem;
+
+constexpr std::size_t MAX_BATCH = 512;
+constexpr int READ_CONNECTIONS = 4;
+
+fs::path database_file(const fs::path &data_dir)
 {
-    std::filesystem::create_directories(data_dir);
-    SQLite::Database db((data_dir / "cloud.db").string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    return data_dir / "cloud.db";
+}
+
+// Password hashes and sales live here: the folder and the files are the service user's only.
+void keep_private(const fs::path &data_dir)
+{
+    fs::create_directories(data_dir);
+    fs::permissions(data_dir, fs::perms::owner_all, fs::perm_options::replace);
+    for (const char *suffix : { "", "-wal", "-shm" }) {
+        const fs::path file = database_file(data_dir).string() + suffix;
+        std::error_code missing;
+        fs::permissions(
+            file, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace, missing);
+    }
+}
+
+SQLite::Database open_writer(const fs::path &data_dir)
+{
+    keep_private(data_dir);
+    SQLite::Database db(database_file(data_dir).string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    // SQLite gives the journal files the mode of the database file.
+    keep_private(data_dir);
     db.setBusyTimeout(5000);
     db.exec("PRAGMA journal_mode=WAL");
     db.exec("PRAGMA synchronous=FULL");
@@ -126,17 +153,109 @@ CREATE TABLE IF NOT EXISTS counter_closes (
 
 CloudStore::CloudStore(const std::filesystem::path &data_dir)
     : photo_dir_(data_dir / "photos")
-    , db_(open_database(data_dir))
+    , writer_(open_writer(data_dir))
 {
-    std::filesystem::create_directories(photo_dir_);
-    create_schema();
+    fs::create_directories(photo_dir_);
+    fs::permissions(photo_dir_, fs::perms::owner_all, fs::perm_options::replace);
+    {
+        SQLite::Transaction tx(writer_, SQLite::TransactionBehavior::IMMEDIATE);
+        writer_.exec(SCHEMA);
+        tx.commit();
+    }
+    for (int i = 0; i < READ_CONNECTIONS; ++i) {
+        readers_.push_back(
+            std::make_unique<SQLite::Database>(database_file(data_dir).string(), SQLite::OPEN_READONLY));
+        readers_.back()->setBusyTimeout(5000);
+        free_readers_.push_back(readers_.back().get());
+    }
+    committer_ = std::thread([this] { commit_batches(); });
 }
 
-void CloudStore::create_schema()
+CloudStore::~CloudStore()
 {
-    SQLite::Transaction tx(db_, SQLite::TransactionBehavior::IMMEDIATE);
-    db_.exec(SCHEMA);
-    tx.commit();
+    {
+        std::lock_guard<std::mutex> guard(queue_mutex_);
+        stopping_ = true;
+    }
+    queued_.notify_one();
+    committer_.join();
+}
+
+CloudStore::Reader::Reader(CloudStore &store)
+    : store_(store)
+{
+    std::unique_lock<std::mutex> lock(store_.readers_mutex_);
+    store_.reader_free_.wait(lock, [this] { return !store_.free_readers_.empty(); });
+    db_ = store_.free_readers_.back();
+    store_.free_readers_.pop_back();
+}
+
+CloudStore::Reader::~Reader()
+{
+    {
+        std::lock_guard<std::mutex> guard(store_.readers_mutex_);
+        store_.free_readers_.push_back(db_);
+    }
+    store_.reader_free_.notify_one();
+}
+
+void CloudStore::submit(std::function<void(SQLite::Database &)> run)
+{
+    Job job { std::move(run), nullptr, false };
+    std::unique_lock<std::mutex> lock(queue_mutex_);
+    queue_.push_back(&job);
+    queued_.notify_one();
+    committed_.wait(lock, [&job] { return job.done; });
+    if (job.error)
+        std::rethrow_exception(job.error);
+}
+
+void CloudStore::commit_batches()
+{
+    std::unique_lock<std::mutex> lock(queue_mutex_);
+    while (true) {
+        queued_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+        if (queue_.empty())
+            return;
+        // Everything that queued up while the last commit was on its way to disk goes together.
+        const std::size_t count = std::min(queue_.size(), MAX_BATCH);
+        std::vector<Job *> batch(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(count));
+        queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(count));
+        lock.unlock();
+        commit(batch);
+        lock.lock();
+        for (Job *job : batch)
+            job->done = true;
+        committed_.notify_all();
+    }
+}
+
+void CloudStore::commit(const std::vector<Job *> &batch)
+{
+    try {
+        writer_.exec("BEGIN IMMEDIATE");
+        for (Job *job : batch) {
+            writer_.exec("SAVEPOINT job");
+            try {
+                job->run(writer_);
+            } catch (...) {
+                job->error = std::current_exception();
+                writer_.exec("ROLLBACK TO job");
+            }
+            writer_.exec("RELEASE job");
+        }
+        writer_.exec("COMMIT");
+    } catch (...) {
+        // Nothing of the batch is kept, so every write of it fails.
+        const std::exception_ptr error = std::current_exception();
+        for (Job *job : batch)
+            if (!job->error)
+                job->error = error;
+        try {
+            writer_.exec("ROLLBACK");
+        } catch (...) {
+        }
+    }
 }
 
 } // namespace brewnest::cloud

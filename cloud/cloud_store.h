@@ -1,52 +1,102 @@
 #pragma once
-// The service's own SQLite database and photo folder under one data directory. One connection
-// serves every request thread, so each use of it holds the store's lock.
+// The service's own SQLite database and photo folder under one data directory (the folder
+// and its files readable by the service's user only).
+//
+// Writes are group-committed: one thread owns the writing connection and runs every write
+// waiting at that moment in one durable transaction, each write inside its own savepoint, so
+// a refused write is undone alone. A writer returns only once its transaction is on disk.
+// Reads run on a small pool of read-only connections, each read in one snapshot.
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Transaction.h>
 
+#include <condition_variable>
+#include <deque>
+#include <exception>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 #include <type_traits>
+#include <vector>
 
 namespace brewnest::cloud {
 
 class CloudStore {
 public:
     explicit CloudStore(const std::filesystem::path &data_dir);
+    ~CloudStore();
+    CloudStore(const CloudStore &) = delete;
+    CloudStore &operator=(const CloudStore &) = delete;
 
-    // Reads under the lock.
+    // Runs `use` on a read connection in one read transaction.
     template <class F> auto read(F &&use)
     {
-        std::lock_guard<std::mutex> guard(mutex_);
-        return use(db_);
+        Reader reader(*this);
+        SQLite::Transaction snapshot(reader.db());
+        if constexpr (std::is_void_v<decltype(use(reader.db()))>) {
+            use(reader.db());
+        } else {
+            auto result = use(reader.db());
+            return result;
+        }
     }
 
-    // Writes under the lock in one IMMEDIATE transaction, committed when `use` returns and
-    // rolled back when it throws.
+    // Runs `use` in the next group commit; returns its result once that commit is durable.
+    // Throws what `use` throws (its changes undone) or what the commit meets.
     template <class F> auto write(F &&use)
     {
-        std::lock_guard<std::mutex> guard(mutex_);
-        SQLite::Transaction tx(db_, SQLite::TransactionBehavior::IMMEDIATE);
-        if constexpr (std::is_void_v<decltype(use(db_))>) {
-            use(db_);
-            tx.commit();
+        using Result = decltype(use(std::declval<SQLite::Database &>()));
+        if constexpr (std::is_void_v<Result>) {
+            submit([&](SQLite::Database &db) { use(db); });
         } else {
-            auto result = use(db_);
-            tx.commit();
-            return result;
+            std::optional<Result> result;
+            submit([&](SQLite::Database &db) { result.emplace(use(db)); });
+            return std::move(*result);
         }
     }
 
     const std::filesystem::path &photo_dir() const { return photo_dir_; }
 
 private:
-    void create_schema();
+    struct Job {
+        std::function<void(SQLite::Database &)> run;
+        std::exception_ptr error;
+        bool done = false;
+    };
+
+    // A read connection borrowed from the pool for one read.
+    class Reader {
+    public:
+        explicit Reader(CloudStore &store);
+        ~Reader();
+        SQLite::Database &db() { return *db_; }
+
+    private:
+        CloudStore &store_;
+        SQLite::Database *db_;
+    };
+
+    void submit(std::function<void(SQLite::Database &)> run);
+    void commit_batches();
+    void commit(const std::vector<Job *> &batch);
 
     std::filesystem::path photo_dir_;
-    SQLite::Database db_;
-    std::mutex mutex_;
+    SQLite::Database writer_;
+
+    std::mutex queue_mutex_;
+    std::condition_variable queued_, committed_;
+    std::deque<Job *> queue_;
+    bool stopping_ = false;
+    std::thread committer_;
+
+    std::mutex readers_mutex_;
+    std::condition_variable reader_free_;
+    std::vector<std::unique_ptr<SQLite::Database>> readers_;
+    std::vector<SQLite::Database *> free_readers_;
 };
 
 } // namespace brewnest::cloud

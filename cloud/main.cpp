@@ -10,6 +10,7 @@
 #include "sql.h"
 
 #include <iostream>
+#include <mutex>
 
 using namespace brewnest::cloud;
 
@@ -28,6 +29,31 @@ int set_shop_active(CloudStore &store, const std::string &shop_id, bool active)
     return 0;
 }
 
+// A stop asked for by a signal reaches the service once it exists; the signals are taken
+// before the store starts its thread, so that no other thread receives them.
+class ServiceStop {
+public:
+    void request()
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        requested_ = true;
+        if (service_)
+            service_->stop();
+    }
+    // False when a stop came first.
+    bool attach(CloudService *service)
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        service_ = service;
+        return !requested_;
+    }
+
+private:
+    std::mutex mutex_;
+    CloudService *service_ = nullptr;
+    bool requested_ = false;
+};
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -44,6 +70,8 @@ int main(int argc, char **argv)
         return 0;
     }
 
+    ServiceStop service_stop;
+    StopSignal stop_signal([&service_stop] { service_stop.request(); });
     try {
         init_credentials();
         CloudStore store(options.data_dir);
@@ -61,10 +89,13 @@ int main(int argc, char **argv)
                       << std::endl;
             return 1;
         }
-        // Asked to end, the service finishes the requests under way and stops.
-        StopSignal stop_signal([&service] { service.stop(); });
+        if (!service_stop.attach(&service))
+            return 0;
         std::cout << "listening on http://" << options.host << ':' << port << std::endl;
-        return service.run() ? 0 : 1;
+        // Asked to end, the service finishes the requests under way and stops.
+        const bool served = service.run();
+        service_stop.attach(nullptr);
+        return served ? 0 : 1;
     } catch (const std::exception &error) {
         std::cerr << "tillowave-cloud: " << error.what() << std::endl;
         return 1;

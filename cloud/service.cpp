@@ -41,7 +41,7 @@ CloudService::CloudService(CloudStore &store, std::ostream &log)
     , log_(log)
 {
     server_.set_payload_max_length(MAX_PAYLOAD);
-    server_.set_pre_routing_handler([](const httplib::Request &, httplib::Response &) {
+    server_.set_head_handler([](const httplib::Request &, httplib::Response &) {
         request_started = Steady::now();
         return httplib::Server::HandlerResponse::Unhandled;
     });
@@ -80,9 +80,7 @@ void CloudService::log_request(const httplib::Request &req, const httplib::Respo
 
 int CloudService::bind(const std::string &host, int port)
 {
-    if (port == 0)
-        return server_.bind_to_any_port(host);
-    return server_.bind_to_port(host, port) ? port : -1;
+    return server_.bind(host, port);
 }
 
 bool CloudService::run()

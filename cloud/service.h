@@ -2,6 +2,7 @@
 // The HTTP service: routes over a CloudStore, one log line per request, JSON refusals.
 
 #include "cloud_store.h"
+#include "http_server.h"
 
 #include <httplib.h>
 
@@ -26,7 +27,7 @@ private:
 
     CloudStore &store_;
     std::ostream &log_;
-    httplib::Server server_;
+    HttpServer server_;
 };
 
 } // namespace brewnest::cloud
