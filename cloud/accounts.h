@@ -10,7 +10,7 @@
 
 namespace brewnest::cloud {
 
-constexpr std::size_t MIN_PASSWORD_LENGTH = 4;
+constexpr std::size_t MIN_PASSWORD_LENGTH = 8;
 constexpr std::size_t MAX_PASSWORD_LENGTH = 128;
 constexpr const char *DEFAULT_TIMEZONE = "Asia/Kolkata";
 

@@ -1,5 +1,7 @@
 #include "cloud_store.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
 
 namespace brewnest::cloud {
@@ -9,7 +11,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::size_t MAX_BATCH = 512;
-constexpr int READ_CONNECTIONS = 4;
+constexpr int READ_CONNECTIONS = 8;
 
 fs::path database_file(const fs::path &data_dir)
 {
@@ -31,6 +33,10 @@ void keep_private(const fs::path &data_dir)
 
 SQLite::Database open_writer(const fs::path &data_dir)
 {
+    // SQLite's memory statistics take one process-wide lock on every allocation, which the
+    // request threads' reads and the committer would otherwise queue on. Only possible before
+    // SQLite's first use; later it changes nothing.
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
     keep_private(data_dir);
     SQLite::Database db(database_file(data_dir).string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
     // SQLite gives the journal files the mode of the database file.
@@ -147,6 +153,12 @@ CREATE TABLE IF NOT EXISTS counter_closes (
     closed_at TEXT NOT NULL,
     PRIMARY KEY (shop_id, biz_date, cashier)
 );
+CREATE TABLE IF NOT EXISTS login_failures (
+    key TEXT PRIMARY KEY,
+    failures INTEGER NOT NULL,
+    last_failure INTEGER NOT NULL,
+    locked_until INTEGER NOT NULL
+);
 )sql";
 
 } // namespace
@@ -223,6 +235,7 @@ void CloudStore::commit_batches()
         queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(count));
         lock.unlock();
         commit(batch);
+
         lock.lock();
         for (Job *job : batch)
             job->done = true;

@@ -1,10 +1,16 @@
 #include "command_line.h"
 
+#include "accounts.h"
+
+#include <fstream>
+
 namespace brewnest::cloud {
 
-const char *const USAGE
-    = "usage: tillowave-cloud [--host 127.0.0.1] [--port 8765] [--data DIR] [--demo --demo-password PW]\n"
-      "       tillowave-cloud [--data DIR] --disable-shop ID | --enable-shop ID\n";
+const char *const USAGE = "usage: tillowave-cloud [--host 127.0.0.1] [--port 8765] [--data DIR] [--demo "
+                          "[--demo-password-file FILE]]\n"
+                          "       tillowave-cloud [--data DIR] --disable-shop ID | --enable-shop ID\n"
+                          "The demo password comes from --demo-password-file (- for standard input) or "
+                          "TILLOWAVE_DEMO_PASSWORD.\n";
 
 namespace {
 
@@ -22,7 +28,40 @@ int parse_port(const std::string &text)
     return port;
 }
 
+std::string first_line(std::istream &in)
+{
+    std::string line;
+    std::getline(in, line);
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    return line;
+}
+
 } // namespace
+
+std::string demo_password(const Options &options, const char *environment, std::istream &standard_input)
+{
+    std::string password;
+    if (options.demo_password_file == "-") {
+        password = first_line(standard_input);
+    } else if (!options.demo_password_file.empty()) {
+        std::ifstream file(options.demo_password_file);
+        if (!file)
+            throw UsageError("cannot read " + options.demo_password_file);
+        password = first_line(file);
+    } else if (environment) {
+        password = environment;
+    } else {
+        password = options.demo_password;
+    }
+    if (password.empty())
+        throw UsageError("--demo needs a password: --demo-password-file FILE (- for standard input) or "
+                         "TILLOWAVE_DEMO_PASSWORD");
+    if (password.size() < MIN_PASSWORD_LENGTH)
+        throw UsageError(
+            "the demo password needs at least " + std::to_string(MIN_PASSWORD_LENGTH) + " characters");
+    return password;
+}
 
 Options parse_options(const std::vector<std::string> &args)
 {
@@ -44,6 +83,8 @@ Options parse_options(const std::vector<std::string> &args)
             options.demo = true;
         else if (arg == "--demo-password")
             options.demo_password = value();
+        else if (arg == "--demo-password-file")
+            options.demo_password_file = value();
         else if (arg == "--disable-shop")
             options.disable_shop = value();
         else if (arg == "--enable-shop")
@@ -53,10 +94,8 @@ Options parse_options(const std::vector<std::string> &args)
         else
             throw UsageError("unknown option " + arg);
     }
-    if (options.demo && options.demo_password.empty())
-        throw UsageError("--demo needs --demo-password");
-    if (!options.demo && !options.demo_password.empty())
-        throw UsageError("--demo-password is only used with --demo");
+    if (!options.demo && (!options.demo_password.empty() || !options.demo_password_file.empty()))
+        throw UsageError("--demo-password and --demo-password-file are only used with --demo");
     if (options.host.empty() || options.data_dir.empty())
         throw UsageError("--host and --data need a non-empty value");
     return options;

@@ -1,6 +1,7 @@
 #pragma once
 // Options of tillowave-cloud.
 
+#include <istream>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -13,7 +14,10 @@ struct Options {
     int port = 8765;
     std::string data_dir = "cloud-data";
     bool demo = false;
+    // Given on the command line, where every local user can read it: kept, with a warning.
     std::string demo_password;
+    // A file whose first line is the password; "-" reads it from standard input.
+    std::string demo_password_file;
     // Maintenance: switch a shop off or on in the data folder, then exit.
     std::optional<std::string> disable_shop, enable_shop;
     bool help = false;
@@ -25,6 +29,10 @@ public:
 };
 
 Options parse_options(const std::vector<std::string> &args);
+
+// The demo users' password: from --demo-password-file, else TILLOWAVE_DEMO_PASSWORD
+// (`environment`, none when unset), else --demo-password. Refuses a missing or short one.
+std::string demo_password(const Options &options, const char *environment, std::istream &standard_input);
 
 extern const char *const USAGE;
 

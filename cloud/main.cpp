@@ -9,6 +9,7 @@
 
 #include "sql.h"
 
+#include <cstdlib>
 #include <iostream>
 #include <mutex>
 
@@ -69,6 +70,19 @@ int main(int argc, char **argv)
         std::cout << USAGE;
         return 0;
     }
+    std::string password;
+    if (options.demo) {
+        try {
+            password = demo_password(options, std::getenv("TILLOWAVE_DEMO_PASSWORD"), std::cin);
+        } catch (const UsageError &error) {
+            std::cerr << "tillowave-cloud: " << error.what() << '\n' << USAGE;
+            return 2;
+        }
+        if (!options.demo_password.empty())
+            std::cerr << "tillowave-cloud: warning: --demo-password shows the password to every local user "
+                         "in the process list; use --demo-password-file or TILLOWAVE_DEMO_PASSWORD"
+                      << std::endl;
+    }
 
     ServiceStop service_stop;
     StopSignal stop_signal([&service_stop] { service_stop.request(); });
@@ -79,7 +93,7 @@ int main(int argc, char **argv)
             return set_shop_active(store, *options.disable_shop, false);
         if (options.enable_shop)
             return set_shop_active(store, *options.enable_shop, true);
-        if (options.demo && seed_demo_if_empty(store, options.demo_password))
+        if (options.demo && seed_demo_if_empty(store, password))
             std::cout << "seeded demo shop " << DEMO_SHOP_ID << std::endl;
 
         CloudService service(store, std::cout);

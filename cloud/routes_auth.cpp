@@ -5,10 +5,14 @@
 #include "core/utf8_text.h"
 #include "credentials.h"
 #include "exchange.h"
+#include "login_throttle.h"
 
 #include <QTimeZone>
 
 #include "sql.h"
+
+#include <iostream>
+#include <sstream>
 
 namespace brewnest::cloud {
 
@@ -22,6 +26,23 @@ const std::string &unknown_user_hash()
 {
     static const std::string hash = hash_password(new_token());
     return hash;
+}
+
+// Refused sign-ins go to the error log with who and from where, never with the password.
+void log_refused_login(
+    const Exchange &ex, const std::string &shop_id, const std::string &username, const char *reason)
+{
+    std::ostringstream line;
+    line << "login refused: shop " << shop_id << " user " << username << " from " << ex.req.remote_addr
+         << ": " << reason << '\n';
+    std::cerr << line.str() << std::flush;
+}
+
+std::string wait_text(long long seconds)
+{
+    if (seconds < 120)
+        return std::to_string(seconds) + " seconds";
+    return std::to_string((seconds + 59) / 60) + " minutes";
 }
 
 void shops_by_phone(Exchange &ex)
@@ -53,6 +74,16 @@ void cashier_login(Exchange &ex)
     const auto password = body.root().text("password", { 0, 1024, false });
     body.finish();
 
+    const auto keys = login_throttle_keys(*shop_id, *username, ex.req.remote_addr);
+    const long long now = epoch_now();
+    if (const long long wait
+        = ex.store.read([&](SQLite::Database &db) { return login_wait_seconds(db, keys, now); });
+        wait > 0) {
+        log_refused_login(ex, *shop_id, *username, "too many failed attempts");
+        ex.res.set_header("Retry-After", std::to_string(wait));
+        throw Refusal(429, "Too many failed sign-in attempts. Try again in " + wait_text(wait) + ".");
+    }
+
     struct Account {
         std::string staff_id, password_hash;
         bool shop_active = false;
@@ -70,11 +101,19 @@ void cashier_login(Exchange &ex)
     });
     // Hashing runs outside the store's lock so that logins do not hold up bill uploads.
     const bool verified = verify_password(*password, account ? account->password_hash : unknown_user_hash());
-    if (!account || !verified)
+    if (!account || !verified) {
+        ex.store.write([&](SQLite::Database &db) { record_login_failure(db, keys, epoch_now()); });
+        log_refused_login(ex, *shop_id, *username, account ? "wrong password" : "unknown account");
         throw Refusal(401, "Invalid credentials");
-    if (!account->shop_active)
+    }
+    if (!account->shop_active) {
+        log_refused_login(ex, *shop_id, *username, "shop disabled");
         throw Refusal(403, "Shop disabled");
-    ex.reply(200, ex.store.write([&](SQLite::Database &db) { return start_session(db, account->staff_id); }));
+    }
+    ex.reply(200, ex.store.write([&](SQLite::Database &db) {
+        clear_login_failures(db, keys);
+        return start_session(db, account->staff_id);
+    }));
 }
 
 void owner_signup(Exchange &ex)

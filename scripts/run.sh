@@ -40,7 +40,7 @@ fi
 
 LOG="$DATA/cloud.log"
 build/cloud/tillowave-cloud --host "$HOST" --port "$PORT" --data "$CLOUD_DATA" \
-  --demo --demo-password "$PASSWORD" >"$LOG" 2>&1 &
+  --demo --demo-password-file "$PASSWORD_FILE" >"$LOG" 2>&1 &
 CLOUD_PID=$!
 stop_cloud() {
   if kill -0 "$CLOUD_PID" 2>/dev/null; then

@@ -139,8 +139,8 @@ TEST_F(CloudAuthTest, DisabledShopRefusesLoginAndLiveTokens)
 
 TEST_F(CloudAuthTest, CommandLineRefusalsExitWithTwo)
 {
-    const std::vector<std::string> refused[] = {
-        {"--demo"}, {"--demo-password", "x"}, {"--port", "70000"}, {"--port"}, {"--colour", "blue"}};
+    const std::vector<std::string> refused[] = { { "--demo" }, { "--demo-password", "x" },
+        { "--port", "70000" }, { "--port" }, { "--colour", "blue" } };
     for (const auto &args : refused)
         EXPECT_EQ(cloud.run_command(args), 2) << args[0];
 }
@@ -158,8 +158,8 @@ TEST_F(CloudAuthTest, OwnerSignupAndBranches)
         EXPECT_THAT(error.what(), HasSubstr("already registered"));
     }
     try {
-        api->owner_signup("9222222222", "abc", "Too Short");
-        ADD_FAILURE() << "three-character password";
+        api->owner_signup("9222222222", "chai-77", "Too Short");
+        ADD_FAILURE() << "seven-character password";
     } catch (const ApiError &error) {
         EXPECT_THAT(error.what(), HasSubstr("string_too_short"));
     }

@@ -34,15 +34,15 @@ TEST_F(CloudStaffTest, OwnerManagesTheWholeStaffList)
     const Json added = owner->create_cashier(DEMO_SHOP, "9876500003", "new-pass", "manager");
     EXPECT_EQ(added["role"], "manager");
     EXPECT_EQ(added["username"], "9876500003");
-    EXPECT_EQ(owner->create_cashier(DEMO_SHOP, "9876500004", "pass", "")["role"], "cashier");
+    EXPECT_EQ(owner->create_cashier(DEMO_SHOP, "9876500004", "pass-word", "")["role"], "cashier");
     EXPECT_EQ(owner->list_cashiers(DEMO_SHOP).size(), 5u);
 
     const std::string id = added["id"];
     EXPECT_EQ(owner->update_cashier(DEMO_SHOP, id, std::string("cashier"))["role"], "cashier");
     // A new password works at once, the old one no longer.
     auto before = signed_in("9876500003", DEMO_SHOP, "new-pass");
-    owner->update_cashier(DEMO_SHOP, id, std::nullopt, std::string("changed"));
-    EXPECT_NO_THROW(signed_in("9876500003", DEMO_SHOP, "changed"));
+    owner->update_cashier(DEMO_SHOP, id, std::nullopt, std::string("changed-pw"));
+    EXPECT_NO_THROW(signed_in("9876500003", DEMO_SHOP, "changed-pw"));
     EXPECT_EQ(refusal([&] { signed_in("9876500003", DEMO_SHOP, "new-pass"); }), 401);
     EXPECT_EQ(refusal([&] { before->fetch_menu(DEMO_SHOP); }), 401) << "a new password ends older sessions";
 
@@ -60,10 +60,13 @@ TEST_F(CloudStaffTest, RefusalsOfBadStaffRequests)
         std::function<void()> call;
         long status;
     } cases[] = {
-        { "duplicate user name", [&] { owner->create_cashier(DEMO_SHOP, DEMO_CASHIER, "pass"); }, 409 },
-        { "short password", [&] { owner->create_cashier(DEMO_SHOP, "9000000001", "abc"); }, 422 },
-        { "unknown role", [&] { owner->create_cashier(DEMO_SHOP, "9000000001", "pass", "boss"); }, 422 },
-        { "empty user name", [&] { owner->create_cashier(DEMO_SHOP, "  ", "pass"); }, 422 },
+        { "duplicate user name", [&] { owner->create_cashier(DEMO_SHOP, DEMO_CASHIER, "pass-word"); }, 409 },
+        { "seven-character password", [&] { owner->create_cashier(DEMO_SHOP, "9000000001", "chai-77"); },
+            422 },
+        { "seven-character new password",
+            [&] { owner->update_cashier(DEMO_SHOP, owner_id, std::nullopt, std::string("chai-77")); }, 422 },
+        { "unknown role", [&] { owner->create_cashier(DEMO_SHOP, "9000000001", "pass-word", "boss"); }, 422 },
+        { "empty user name", [&] { owner->create_cashier(DEMO_SHOP, "  ", "pass-word"); }, 422 },
         { "remove oneself", [&] { owner->delete_cashier(DEMO_SHOP, owner_id); }, 409 },
         { "demote the last owner",
             [&] { owner->update_cashier(DEMO_SHOP, owner_id, std::string("cashier")); }, 409 },
@@ -79,10 +82,10 @@ TEST_F(CloudStaffTest, ManagerListsAndAddsCashiersOnly)
 {
     auto manager = signed_in(DEMO_MANAGER);
     EXPECT_EQ(manager->list_cashiers(DEMO_SHOP).size(), 3u);
-    EXPECT_EQ(manager->create_cashier(DEMO_SHOP, "9000000002", "pass")["role"], "cashier");
+    EXPECT_EQ(manager->create_cashier(DEMO_SHOP, "9000000002", "pass-word")["role"], "cashier");
     const std::string cashier_id = id_of(*manager, DEMO_CASHIER);
     try {
-        manager->create_cashier(DEMO_SHOP, "9000000003", "pass", "manager");
+        manager->create_cashier(DEMO_SHOP, "9000000003", "pass-word", "manager");
         ADD_FAILURE() << "manager added a manager";
     } catch (const ApiError &error) {
         EXPECT_EQ(error.status(), 403);
@@ -96,12 +99,12 @@ TEST_F(CloudStaffTest, CashiersAndOtherShopsSeeNoStaff)
 {
     auto cashier = signed_in(DEMO_CASHIER);
     EXPECT_EQ(refusal([&] { cashier->list_cashiers(DEMO_SHOP); }), 403);
-    EXPECT_EQ(refusal([&] { cashier->create_cashier(DEMO_SHOP, "9000000004", "pass"); }), 403);
+    EXPECT_EQ(refusal([&] { cashier->create_cashier(DEMO_SHOP, "9000000004", "pass-word"); }), 403);
 
     const Json other = client()->owner_signup("9333333333", "other-pass", "Other Shop");
     auto stranger = signed_in("9333333333", other["shop_id"], "other-pass");
     EXPECT_EQ(refusal([&] { stranger->list_cashiers(DEMO_SHOP); }), 403);
-    EXPECT_EQ(refusal([&] { stranger->create_cashier(DEMO_SHOP, "9000000005", "pass", "owner"); }), 403);
+    EXPECT_EQ(refusal([&] { stranger->create_cashier(DEMO_SHOP, "9000000005", "pass-word", "owner"); }), 403);
     EXPECT_EQ(signed_in(DEMO_OWNER)->list_cashiers(DEMO_SHOP).size(), 3u);
 }
 

@@ -23,10 +23,11 @@ QStringList to_qt(const std::vector<std::string> &args)
 
 } // namespace
 
-CloudProcess::CloudProcess(std::string data_dir, std::string demo_password)
+CloudProcess::CloudProcess(std::string data_dir, std::string demo_password, const char *binary)
     : data_dir_(std::move(data_dir))
     , demo_password_(std::move(demo_password))
     , log_path_(data_dir_ + ".log")
+    , binary_(binary && *binary ? binary : TW_CLOUD_BINARY)
 {
 }
 
@@ -38,6 +39,11 @@ CloudProcess::~CloudProcess()
 std::string CloudProcess::base_url() const
 {
     return "http://127.0.0.1:" + std::to_string(port_);
+}
+
+long long CloudProcess::pid() const
+{
+    return process_ ? process_->processId() : 0;
 }
 
 std::string CloudProcess::log() const
@@ -83,12 +89,20 @@ void CloudProcess::start(int port)
     const std::size_t log_before = log().size();
 
     std::vector<std::string> args = { "--data", data_dir_, "--port", std::to_string(port) };
-    if (!demo_password_.empty())
-        args.insert(args.end(), { "--demo", "--demo-password", demo_password_ });
     process_ = new QProcess;
+    if (!demo_password_.empty() && binary_ != TW_CLOUD_BINARY) {
+        // Older builds take the password on the command line only.
+        args.insert(args.end(), { "--demo", "--demo-password", demo_password_ });
+    } else if (!demo_password_.empty()) {
+        // Through the environment: the command line is readable by every local user.
+        args.push_back("--demo");
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TILLOWAVE_DEMO_PASSWORD"), QString::fromStdString(demo_password_));
+        process_->setProcessEnvironment(environment);
+    }
     process_->setStandardOutputFile(QString::fromStdString(log_path_), QIODevice::Append);
     process_->setStandardErrorFile(QString::fromStdString(log_path_), QIODevice::Append);
-    process_->start(QStringLiteral(TW_CLOUD_BINARY), to_qt(args));
+    process_->start(QString::fromStdString(binary_), to_qt(args));
     if (!process_->waitForStarted(10000))
         throw std::runtime_error("tillowave-cloud did not start");
 
@@ -146,7 +160,7 @@ int CloudProcess::run_command(const std::vector<std::string> &args) const
     QProcess command;
     command.setStandardOutputFile(QString::fromStdString(log_path_), QIODevice::Append);
     command.setStandardErrorFile(QString::fromStdString(log_path_), QIODevice::Append);
-    command.start(QStringLiteral(TW_CLOUD_BINARY), to_qt(all));
+    command.start(QString::fromStdString(binary_), to_qt(all));
     if (!command.waitForFinished(30000))
         return -1;
     return command.exitStatus() == QProcess::NormalExit ? command.exitCode() : -1;

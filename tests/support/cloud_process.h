@@ -13,8 +13,9 @@ namespace brewnest::testing {
 
 class CloudProcess {
 public:
-    // `demo_password` non-empty seeds the demo shop DEMO01 on first start.
-    explicit CloudProcess(std::string data_dir, std::string demo_password = {});
+    // `demo_password` non-empty seeds the demo shop DEMO01 on first start. `binary` (none: the
+    // one of this build) runs another build of the service.
+    explicit CloudProcess(std::string data_dir, std::string demo_password = {}, const char *binary = nullptr);
     ~CloudProcess();
     CloudProcess(const CloudProcess &) = delete;
     CloudProcess &operator=(const CloudProcess &) = delete;
@@ -26,6 +27,8 @@ public:
     void kill(); // SIGKILL and wait: a crash in the middle of whatever it was doing
 
     int port() const { return port_; }
+    // The running process's id; 0 when it is not running.
+    long long pid() const;
     std::string base_url() const;
     std::string log() const;
     // Lines of the log so far that contain `needle`.
@@ -41,6 +44,7 @@ private:
     std::string data_dir_;
     std::string demo_password_;
     std::string log_path_;
+    std::string binary_;
     QProcess *process_ = nullptr;
     int port_ = 0;
 };

@@ -97,7 +97,7 @@ TEST_F(AdminStaffCloudTest, OwnerGivesAnyRoleAndEditsAndRemovesStaff)
         EXPECT_EQ(row->findChildren<QPushButton *>(QStringLiteral("ghostBtn")).size(), 2);
     EXPECT_THAT(label_texts(page, "kvValue").toStdString(), HasSubstr("3 active"));
 
-    fill_add_form(page, QStringLiteral("  9000000010 "), QStringLiteral("pass"), QStringLiteral("manager"));
+    fill_add_form(page, QStringLiteral("  9000000010 "), QStringLiteral("pass-word"), QStringLiteral("manager"));
     answers.box();
     button_with_text(page, QStringLiteral("Add staff"))->click();
     ASSERT_EQ(answers.seen().size(), 1u);
@@ -116,7 +116,7 @@ TEST_F(AdminStaffCloudTest, OwnerGivesAnyRoleAndEditsAndRemovesStaff)
         auto *combo = child<QComboBox>(*window, "staffRole");
         preset = combo->currentData().toString();
         combo->setCurrentIndex(combo->findData(QStringLiteral("cashier")));
-        child<QLineEdit>(*window, "staffPassword")->setText(QStringLiteral("abcd"));
+        child<QLineEdit>(*window, "staffPassword")->setText(QStringLiteral("abcd-efgh"));
         qobject_cast<QDialog *>(window)->accept();
     });
     answers.box();
@@ -125,7 +125,7 @@ TEST_F(AdminStaffCloudTest, OwnerGivesAnyRoleAndEditsAndRemovesStaff)
     EXPECT_EQ(answers.seen().back().title, QStringLiteral("Staff updated"));
     added = row_of(page, QStringLiteral("9000000010"));
     EXPECT_EQ(child<QLabel>(*added, "kvLabel")->text(), QStringLiteral("Cashier"));
-    EXPECT_NO_THROW(signed_in("9000000010", DEMO_SHOP, "abcd"));
+    EXPECT_NO_THROW(signed_in("9000000010", DEMO_SHOP, "abcd-efgh"));
 
     // Delete asks first; No keeps the account.
     answers.box(QMessageBox::No);
@@ -152,7 +152,7 @@ TEST_F(AdminStaffCloudTest, ManagerSeesTheListReadOnlyAndAddsCashiers)
     for (QFrame *row : staff_rows(page))
         EXPECT_TRUE(row->findChildren<QPushButton *>().isEmpty());
 
-    fill_add_form(page, QStringLiteral("9000000011"), QStringLiteral("pass"), QStringLiteral("cashier"));
+    fill_add_form(page, QStringLiteral("9000000011"), QStringLiteral("pass-word"), QStringLiteral("cashier"));
     answers.box();
     button_with_text(page, QStringLiteral("Add staff"))->click();
     ASSERT_EQ(answers.seen().size(), 1u);

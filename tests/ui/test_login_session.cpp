@@ -98,6 +98,8 @@ TEST_F(ShellTest, EachLoginFailureShowsItsMessage)
         { "refused", 401, R"({"detail": "bad password"})",
             QStringLiteral("Wrong shop, username, or password.") },
         { "detail", 403, R"({"detail": "  Shop disabled  "})", QStringLiteral("Shop disabled") },
+        { "throttled", 429, R"({"detail": "Too many failed sign-in attempts. Try again in 30 seconds."})",
+            QStringLiteral("Too many failed sign-in attempts. Try again in 30 seconds.") },
         { "detail list", 422, R"({"detail": [{"msg": "field required"}]})",
             QStringLiteral("Login failed. Please try again.") },
         { "no json", 500, "oops", QStringLiteral("Login failed. Please try again.") },

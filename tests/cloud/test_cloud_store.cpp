@@ -1,0 +1,118 @@
+// tillowave-cloud's store: group commit and the sign-in failure counts kept in it.
+
+#include "cloud_store.h"
+#include "login_throttle.h"
+#include "sql.h"
+#include "temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <thread>
+
+namespace brewnest::testing {
+namespace {
+
+using cloud::CloudStore;
+
+class CloudStoreTest : public ::testing::Test {
+protected:
+    int count(const std::string &sql)
+    {
+        return store.read([&](SQLite::Database &db) { return db.execAndGet(sql).getInt(); });
+    }
+
+    TempDir dir;
+    CloudStore store { dir.file("data") };
+};
+
+TEST_F(CloudStoreTest, ConcurrentWritesCommitTogetherAndARefusedOneIsUndoneAlone)
+{
+    constexpr int WRITERS = 24;
+    std::vector<std::thread> writers;
+    std::vector<int> results(WRITERS, -1);
+    std::vector<bool> refused(WRITERS, false);
+    for (int w = 0; w < WRITERS; ++w) {
+        writers.emplace_back([&, w] {
+            try {
+                results[w] = store.write([&](SQLite::Database &db) {
+                    cloud::execute(db,
+                        "INSERT INTO pending_voids (shop_id, local_id, reason, voided_by, "
+                        "voided_by_role, voided_at) VALUES ('S', ?, 'r', 'c', 'cashier', 't')",
+                        std::to_string(w));
+                    if (w % 3 == 0)
+                        throw std::runtime_error("refused after its insert");
+                    return w * 10;
+                });
+            } catch (const std::runtime_error &) {
+                refused[w] = true;
+            }
+        });
+    }
+    for (std::thread &writer : writers)
+        writer.join();
+    for (int w = 0; w < WRITERS; ++w) {
+        EXPECT_EQ(refused[w], w % 3 == 0) << w;
+        EXPECT_EQ(results[w], w % 3 == 0 ? -1 : w * 10) << w;
+    }
+    EXPECT_EQ(count("SELECT COUNT(*) FROM pending_voids"), WRITERS - WRITERS / 3);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM pending_voids WHERE CAST(local_id AS INTEGER) % 3 = 0"), 0);
+}
+
+TEST_F(CloudStoreTest, WhatAWriterWasToldIsOnDiskForTheNextOpening)
+{
+    store.write([](SQLite::Database &db) {
+        db.exec("INSERT INTO shops (id, name, timezone, owner_group, created_at) VALUES ('S1', 'n', 'z', "
+                "'g', 't')");
+    });
+    SQLite::Database other(dir.file("data") + "/cloud.db", SQLite::OPEN_READONLY);
+    EXPECT_EQ(other.execAndGet("SELECT COUNT(*) FROM shops").getInt(), 1);
+}
+
+TEST(LoginThrottlePolicy, LocksAfterFiveFailuresGrowingAndEndsWithTheWindow)
+{
+    using cloud::after_failure;
+    using cloud::seconds_locked;
+    cloud::ThrottleState state;
+    long long now = 1'000'000;
+    for (int i = 1; i <= 4; ++i) {
+        state = after_failure(state, now);
+        EXPECT_EQ(seconds_locked(state, now), 0) << "failure " << i;
+    }
+    const long long expected_locks[] = { 30, 60, 120, 240, 480, 900, 900 };
+    for (const long long lock : expected_locks) {
+        state = after_failure(state, now);
+        EXPECT_EQ(seconds_locked(state, now), lock);
+        EXPECT_EQ(seconds_locked(state, now + lock), 0);
+        now += lock;
+    }
+    // Once a whole window passes without a failure, counting starts afresh.
+    now += cloud::FAILURE_WINDOW_SECONDS;
+    state = after_failure(state, now);
+    EXPECT_EQ(state.failures, 1);
+    EXPECT_EQ(seconds_locked(state, now), 0);
+}
+
+TEST_F(CloudStoreTest, FailureCountsPerKeyAreStoredAndCleared)
+{
+    const auto keys = cloud::login_throttle_keys("S1", "ravi", "10.0.0.7");
+    const auto other = cloud::login_throttle_keys("S1", "meena", "10.0.0.8");
+    const long long now = 5'000'000;
+    for (int i = 0; i < cloud::FREE_FAILURES; ++i)
+        store.write([&](SQLite::Database &db) { cloud::record_login_failure(db, keys, now); });
+    const auto wait = [&](const std::vector<std::string> &k, long long at) {
+        return store.read([&](SQLite::Database &db) { return cloud::login_wait_seconds(db, k, at); });
+    };
+    EXPECT_EQ(wait(keys, now), cloud::FIRST_LOCK_SECONDS);
+    EXPECT_EQ(wait(other, now), 0);
+    // The same address with another account waits too.
+    EXPECT_EQ(wait(cloud::login_throttle_keys("S1", "meena", "10.0.0.7"), now), cloud::FIRST_LOCK_SECONDS);
+    EXPECT_EQ(wait(keys, now + cloud::FIRST_LOCK_SECONDS), 0);
+
+    store.write([&](SQLite::Database &db) { cloud::clear_login_failures(db, keys); });
+    EXPECT_EQ(wait(keys, now), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM login_failures"), 0);
+}
+
+} // namespace
+} // namespace brewnest::testing
