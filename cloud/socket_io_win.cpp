@@ -38,26 +38,6 @@ bool set_backlog(socket_t sock, int backlog)
     return ::listen(sock, backlog) == 0;
 }
 
-void peer_address(socket_t sock, bool local, std::string &ip, int &port)
-{
-    sockaddr_storage address {};
-    int length = sizeof address;
-    auto *raw = reinterpret_cast<sockaddr *>(&address);
-    if ((local ? ::getsockname(sock, raw, &length) : ::getpeername(sock, raw, &length)) != 0)
-        return;
-    char text[INET6_ADDRSTRLEN] = {};
-    if (address.ss_family == AF_INET) {
-        const auto *v4 = reinterpret_cast<const sockaddr_in *>(&address);
-        ::inet_ntop(AF_INET, &v4->sin_addr, text, sizeof text);
-        port = ntohs(v4->sin_port);
-    } else if (address.ss_family == AF_INET6) {
-        const auto *v6 = reinterpret_cast<const sockaddr_in6 *>(&address);
-        ::inet_ntop(AF_INET6, &v6->sin6_addr, text, sizeof text);
-        port = ntohs(v6->sin6_port);
-    }
-    ip = text;
-}
-
 void close(socket_t sock)
 {
     ::shutdown(sock, SD_BOTH);
