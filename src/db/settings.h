@@ -26,6 +26,10 @@ inline constexpr char SETTING_PAPER[] = "printer_paper_mm"; // "58" or "80"
 inline constexpr char SETTING_CUT[] = "printer_cut"; // flag, on when missing
 inline constexpr char SETTING_DRAWER[] = "printer_open_drawer"; // flag, off when missing
 inline constexpr char SETTING_UI_LANG[] = "ui_lang";
+// Second folder (USB stick, network share) that receives every backup; empty = none.
+inline constexpr char SETTING_BACKUP_FOLDER[] = "backup_folder";
+// The last backup written, as JSON {"file", "at", "bytes", "places"}.
+inline constexpr char SETTING_LAST_BACKUP[] = "last_backup";
 // Where older versions kept the session token in the clear; only ever blanked now.
 inline constexpr char SETTING_LEGACY_TOKEN[] = "token";
 

@@ -4,6 +4,7 @@
 // status of the last backup kept in the settings; and the restore of a backup over the file.
 
 #include "db/online_backup.h"
+#include "db/settings.h"
 
 #include <QDateTime>
 
@@ -15,11 +16,6 @@
 namespace brewnest {
 
 class LocalDB;
-
-// The second folder that receives every backup; empty for none.
-inline constexpr char SETTING_BACKUP_FOLDER[] = "backup_folder";
-// The last backup that was written, as JSON: {"at", "bytes", "places"}.
-inline constexpr char SETTING_LAST_BACKUP[] = "last_backup";
 
 struct BackupTargets {
     std::string folder; // written first; a failure here fails the backup
