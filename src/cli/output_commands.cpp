@@ -1,5 +1,5 @@
-// tillowave-cli escpos / test-page / render / photo: print jobs, the printer test page,
-// receipt images and product photos, as the POS would make them.
+// tillowave-cli escpos / print / test-page / render / photo: print jobs (written out or sent to a
+// printer the way the POS sends them), the printer test page, receipt images and product photos.
 
 #include "cli/arguments.h"
 #include "cli/command.h"
@@ -85,20 +85,50 @@ std::string parse_paper(const Arguments &parsed)
     return paper;
 }
 
+// The receipt text (from --in or standard input) and the job options escpos and print share.
+struct JobRequest {
+    Arguments parsed;
+    PrintSettings settings;
+    std::string text;
+};
+
+JobRequest job_request(std::vector<std::string> rest, const char *own_option)
+{
+    const std::set<std::string> flags = take_flags(rest, { "--no-cut", "--drawer" });
+    JobRequest request;
+    request.parsed = parse_arguments(rest, { "--paper", "--in", own_option }, 0);
+    request.settings.paper = parse_paper(request.parsed);
+    request.settings.cut = !flags.count("--no-cut");
+    request.settings.open_drawer = flags.count("--drawer") > 0;
+    request.text = read_text(request.parsed.option("--in"));
+    if (needs_image(request.text))
+        ensure_gui();
+    return request;
+}
+
 int run_escpos(const std::vector<std::string> &args, std::ostream &out)
 {
-    std::vector<std::string> rest = args;
-    const std::set<std::string> flags = take_flags(rest, { "--no-cut", "--drawer" });
-    const Arguments parsed = parse_arguments(rest, { "--paper", "--in", "--out" }, 0);
-    const std::string paper = parse_paper(parsed);
-    const std::string text = read_text(parsed.option("--in"));
-    if (needs_image(text))
-        ensure_gui();
-    const std::string job = build_escpos(text, !flags.count("--no-cut"), flags.count("--drawer") > 0, paper);
-    if (const auto path = parsed.option("--out"))
+    const JobRequest request = job_request(args, "--out");
+    const PrintSettings &settings = request.settings;
+    const std::string job = build_escpos(request.text, settings.cut, settings.open_drawer, settings.paper);
+    if (const auto path = request.parsed.option("--out"))
         write_whole(*path, QByteArray::fromStdString(job));
     else
         out << job;
+    return 0;
+}
+
+int run_print(const std::vector<std::string> &args, std::ostream &out)
+{
+    JobRequest request = job_request(args, "--printer");
+    const auto printer = request.parsed.option("--printer");
+    if (!printer || printer->empty())
+        throw UserError("--printer TARGET is required (a queue name, or socket://HOST[:PORT])");
+    request.settings.target = parse_printer_setting(*printer);
+    const PrintResult result = print_with(request.settings, request.text, "");
+    if (!result.ok)
+        throw UserError(result.message);
+    out << result.message << "\n";
     return 0;
 }
 
@@ -140,6 +170,11 @@ int run_photo(const std::vector<std::string> &args, std::ostream &)
 const CommandRegistration escpos { { "escpos",
     "[--paper 58|80] [--no-cut] [--drawer] [--in FILE] [--out FILE]",
     "ESC/POS print job of the receipt text (standard input by default)", run_escpos } };
+const CommandRegistration print { { "print",
+    "--printer TARGET [--paper 58|80] [--no-cut] [--drawer] [--in FILE]",
+    "prints the receipt text on TARGET: a print queue, or socket://HOST[:PORT] for a network printer "
+    "(port 9100 by default)",
+    run_print } };
 const CommandRegistration test_page_command { { "test-page", "[--columns 32|48]",
     "text of the printer test page", run_test_page } };
 const CommandRegistration render { { "render", "[--paper 58|80] --in FILE --out PNG",

@@ -21,7 +21,7 @@ inline constexpr char SETTING_SHOP_ADDRESS[] = "shop_address";
 inline constexpr char SETTING_RECEIPT_PHONE[] = "receipt_phone";
 inline constexpr char SETTING_GSTIN[] = "gstin";
 inline constexpr char SETTING_GST_RATE[] = "gst_rate";
-inline constexpr char SETTING_PRINTER[] = "printer_name"; // Windows printer name, empty = none
+inline constexpr char SETTING_PRINTER[] = "printer_name"; // queue name or socket://host:port, empty = none
 inline constexpr char SETTING_PAPER[] = "printer_paper_mm"; // "58" or "80"
 inline constexpr char SETTING_CUT[] = "printer_cut"; // flag, on when missing
 inline constexpr char SETTING_DRAWER[] = "printer_open_drawer"; // flag, off when missing

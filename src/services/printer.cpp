@@ -4,36 +4,81 @@
 #include "core/utf8_text.h"
 #include "db/local_db.h"
 #include "services/escpos.h"
+#include "services/network_printer.h"
 #include "services/spooler.h"
 
+#include <QCoreApplication>
+#include <QCursor>
 #include <QDir>
+#include <QEventLoop>
+#include <QGuiApplication>
 #include <QSaveFile>
+#include <QThread>
 
 #include <algorithm>
+#include <exception>
+#include <optional>
 
 namespace brewnest {
 
+const char *const RECEIPT_FILE_KEPT = "Receipt saved to file.";
+
 namespace {
 
-const char *const RECEIPT_SAVED = ". Receipt saved to file.";
+const char *const NO_PRINTER = "No printer selected (Admin \u2192 Receipt). Receipt saved to file.";
 
-PrintResult print_job(const LocalDB *store, const std::string &text, bool cash, const JobSink *sink)
+// Runs `work` on a thread of its own when called on the event loop's thread, and keeps that loop
+// turning without user input meanwhile: timers and painting go on, no click or key can start a
+// second checkout. Elsewhere (the command line, tests without an application) it runs in place.
+template <class Work> auto beside_event_loop(Work work) -> decltype(work())
 {
-    const std::string printer = store ? store->get_setting(SETTING_PRINTER, "") : std::string();
-    if (printer.empty())
-        return { false, "No printer selected (Admin \u2192 Receipt). Receipt saved to file." };
-    if (sink == nullptr)
-        return { false, "Printing is only supported on Windows. Receipt saved to file." };
+    QCoreApplication *app = QCoreApplication::instance();
+    if (app == nullptr || QThread::currentThread() != app->thread())
+        return work();
+    std::optional<decltype(work())> result;
+    std::exception_ptr error;
+    QEventLoop loop;
+    QThread *thread = QThread::create([&] {
+        try {
+            result = work();
+        } catch (...) {
+            error = std::current_exception();
+        }
+    });
+    QObject::connect(thread, &QThread::finished, &loop, &QEventLoop::quit);
+    const bool gui = qobject_cast<QGuiApplication *>(app) != nullptr;
+    if (gui)
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    thread->start();
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    thread->wait();
+    delete thread;
+    if (gui)
+        QGuiApplication::restoreOverrideCursor();
+    if (error)
+        std::rethrow_exception(error);
+    return std::move(*result);
+}
+
+std::string without_full_stop(std::string text)
+{
+    while (!text.empty() && (text.back() == '.' || text.back() == ' '))
+        text.pop_back();
+    return text;
+}
+
+// The message for the cashier once the target took the job; throws with the failure's sentence.
+std::string deliver(const PrinterTarget &target, const std::string &job)
+{
+    if (target.kind == PrinterTarget::Kind::network)
+        return beside_event_loop(
+            [&] { return send_to_network_printer(target.host, target.port, printer_label(target), job); });
     try {
-        const bool cut = _flag(*store, SETTING_CUT, true);
-        const bool open_drawer = cash && _flag(*store, SETTING_DRAWER, false);
-        (*sink)(printer, build_escpos(text, cut, open_drawer, paper_mm(store)));
+        return beside_event_loop([&] { return send_raw(target.queue, job); });
     } catch (const std::exception &error) {
-        return { false, "Printer not ready (" + printer + "): " + error.what() + RECEIPT_SAVED };
-    } catch (...) {
-        return { false, "Printer not ready (" + printer + "): unknown error" + RECEIPT_SAVED };
+        throw PrinterFault(
+            "Printer not ready (" + target.queue + "): " + without_full_stop(error.what()) + ".");
     }
-    return { true, "Printed on " + printer };
 }
 
 std::string ruler(int width)
@@ -71,16 +116,47 @@ bool _flag(const LocalDB &store, const std::string &key, bool fallback)
     return value == "1" || value == "true" || value == "yes";
 }
 
-PrintResult print_text(const LocalDB *store, const std::string &text, bool cash)
+PrintSettings print_settings(const LocalDB &store, bool cash)
 {
-    const JobSink spooler
-        = [](const std::string &printer, const std::string &job) { send_raw(printer, job); };
-    return print_job(store, text, cash, spooler_available() ? &spooler : nullptr);
+    PrintSettings settings;
+    settings.target = parse_printer_setting(store.get_setting(SETTING_PRINTER, ""));
+    settings.paper = paper_mm(&store);
+    settings.cut = _flag(store, SETTING_CUT, true);
+    settings.open_drawer = cash && _flag(store, SETTING_DRAWER, false);
+    return settings;
 }
 
-PrintResult print_text(const LocalDB *store, const std::string &text, bool cash, const JobSink &sink)
+PrintResult print_with(const PrintSettings &settings, const std::string &text, const std::string &kept)
 {
-    return print_job(store, text, cash, &sink);
+    if (settings.target.kind == PrinterTarget::Kind::none)
+        return { false, NO_PRINTER };
+    const std::string tail = kept.empty() ? std::string() : " " + kept;
+    try {
+        return { true,
+            deliver(
+                settings.target, build_escpos(text, settings.cut, settings.open_drawer, settings.paper)) };
+    } catch (const PrinterFault &fault) {
+        return { false, fault.what() + tail };
+    } catch (const std::exception &error) {
+        return { false,
+            "Printer not ready (" + printer_label(settings.target) + "): " + without_full_stop(error.what())
+                + "." + tail };
+    } catch (...) {
+        return { false, "Printer not ready (" + printer_label(settings.target) + ")." + tail };
+    }
+}
+
+PrintResult print_text(const LocalDB *store, const std::string &text, bool cash, const std::string &kept)
+{
+    if (store == nullptr || store->get_setting(SETTING_PRINTER, "").empty())
+        return { false, NO_PRINTER };
+    PrintSettings settings;
+    try {
+        settings = print_settings(*store, cash);
+    } catch (const std::exception &error) {
+        return { false, std::string(error.what()) + (kept.empty() ? "" : " " + kept) };
+    }
+    return print_with(settings, text, kept);
 }
 
 std::string test_page(int columns)
@@ -138,9 +214,10 @@ std::string save_receipt_file(
     return QDir::toNativeSeparators(path).toStdString();
 }
 
-PrintResult try_print_receipt(const std::string &text, const LocalDB *store, bool cash)
+PrintResult try_print_receipt(
+    const std::string &text, const LocalDB *store, bool cash, const std::string &kept)
 {
-    return print_text(store, text, cash);
+    return print_text(store, text, cash, kept);
 }
 
 } // namespace brewnest

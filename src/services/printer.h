@@ -4,8 +4,8 @@
 // cashier, so a sale is complete whatever the printer does.
 
 #include "db/settings.h"
+#include "services/printer_target.h"
 
-#include <functional>
 #include <string>
 
 namespace brewnest {
@@ -24,13 +24,29 @@ int receipt_columns(const LocalDB *store);
 // On when the trimmed value is "1", "true" or "yes"; `fallback` applies only to a missing key.
 bool _flag(const LocalDB &store, const std::string &key, bool fallback);
 
-// Where a finished job goes: printer name and job bytes. Throws when the job is refused.
-using JobSink = std::function<void(const std::string &printer, const std::string &job)>;
+// What stands whatever the printer did, said after a failure's own sentence.
+extern const char *const RECEIPT_FILE_KEPT; // "Receipt saved to file."
 
-// Prints through the platform's spooler; off Windows no job is built.
-PrintResult print_text(const LocalDB *store, const std::string &text, bool cash = false);
-// Prints through `sink` whatever the platform. `cash` allows the drawer kick.
-PrintResult print_text(const LocalDB *store, const std::string &text, bool cash, const JobSink &sink);
+// One job's way out: where to, and how it is built.
+struct PrintSettings {
+    PrinterTarget target;
+    std::string paper = "58";
+    bool cut = true;
+    bool open_drawer = false;
+};
+// The printer settings of this PC; the drawer opens only for a cash bill with the drawer flag on.
+// Throws UserError for a network printer setting whose address does not read.
+PrintSettings print_settings(const LocalDB &store, bool cash);
+
+// Builds the job and hands it to the target: the one way every receipt, test page and command-line
+// job leaves. A network printer or a CUPS server is waited for on a thread of its own while the
+// event loop goes on without user input, so the window keeps painting through the time-outs
+// (connect 3 s, send 5 s). `kept` follows a failure's sentence; empty adds nothing.
+PrintResult print_with(const PrintSettings &settings, const std::string &text, const std::string &kept);
+
+// The store's printer settings through print_with; "No printer selected" without a store or printer.
+PrintResult print_text(const LocalDB *store, const std::string &text, bool cash = false,
+    const std::string &kept = RECEIPT_FILE_KEPT);
 
 // Thirteen rows that show whether the Indic fonts print and the columns fit the paper.
 std::string test_page(int columns);
@@ -41,6 +57,7 @@ std::string test_page(int columns);
 std::string save_receipt_file(
     const std::string &text, const std::string &receipts_dir, const std::string &bill_number);
 
-PrintResult try_print_receipt(const std::string &text, const LocalDB *store = nullptr, bool cash = false);
+PrintResult try_print_receipt(const std::string &text, const LocalDB *store = nullptr, bool cash = false,
+    const std::string &kept = RECEIPT_FILE_KEPT);
 
 } // namespace brewnest

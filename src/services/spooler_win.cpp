@@ -59,11 +59,6 @@ std::runtime_error spooler_error(const char *call, DWORD code)
 
 } // namespace
 
-bool spooler_available()
-{
-    return true;
-}
-
 std::vector<std::string> list_printers()
 {
     const DWORD flags = PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS;
@@ -89,7 +84,7 @@ std::vector<std::string> list_printers()
     return sorted_printer_names(std::move(names));
 }
 
-void send_raw(const std::string &printer_name, const std::string &data, const std::string &job_name)
+std::string send_raw(const std::string &printer_name, const std::string &data, const std::string &job_name)
 {
     std::wstring printer = widen(printer_name);
     std::wstring document = widen(job_name);
@@ -134,6 +129,7 @@ void send_raw(const std::string &printer_name, const std::string &data, const st
 
     if (failed_call != nullptr)
         throw spooler_error(failed_call, failure);
+    return "Printed on " + printer_name;
 }
 
 } // namespace brewnest

@@ -71,24 +71,35 @@ SavedBill save_and_print_bill(LocalDB &db, const Cart &cart, const std::string &
     } catch (const std::exception &error) {
         bill.file_error = error.what();
     }
+    const std::string kept = bill_kept_note(payment);
     if (!bill.receipt_text.empty())
-        bill.print = print ? print(bill.receipt_text, payment == "cash")
-                           : try_print_receipt(bill.receipt_text, &db, payment == "cash");
+        bill.print = print ? print(bill.receipt_text, payment == "cash", kept)
+                           : try_print_receipt(bill.receipt_text, &db, payment == "cash", kept);
     else
         bill.print = PrintResult { false, "Receipt not printed" };
     return bill;
 }
 
+std::string bill_kept_note(const std::string &payment)
+{
+    return (payment == COMPLIMENTARY ? "Complimentary bill saved" : "Bill saved")
+        + std::string("; reprint from Recent bills.");
+}
+
 QString receipt_box_text(const SavedBill &bill)
 {
     QString printer = QString::fromStdString(bill.print.message);
+    // A failed print already says the bill is saved.
+    const QString lead = printer.endsWith(QString::fromStdString(bill_kept_note(bill.payment)))
+        ? QString()
+        : saved_label(bill) + QStringLiteral(". ");
     // The printer's messages take the file for granted; without it they must not say it was saved.
     if (!bill.receipt_path && printer.endsWith(QLatin1String(RECEIPT_SAVED_NOTE)))
         printer.chop(qsizetype(sizeof(RECEIPT_SAVED_NOTE) - 2)); // keeps the full stop before it
     const QString file = bill.receipt_path
         ? QStringLiteral("File: ") + QString::fromStdString(*bill.receipt_path)
         : QStringLiteral("File: could not be written — ") + QString::fromStdString(bill.file_error);
-    return saved_label(bill) + QStringLiteral(". ") + printer + QLatin1Char('\n') + file;
+    return lead + printer + QLatin1Char('\n') + file;
 }
 
 QString bill_saved_status(const SavedBill &bill, int pending)

@@ -19,8 +19,9 @@ class Cart;
 class LocalDB;
 struct ItemRow;
 
-// Sends receipt text to the printer; never raises.
-using ReceiptPrinter = std::function<PrintResult(const std::string &text, bool cash)>;
+// Sends receipt text to the printer; never raises. `kept` follows a failure's own sentence.
+using ReceiptPrinter
+    = std::function<PrintResult(const std::string &text, bool cash, const std::string &kept)>;
 
 // The item's own GST rate when it reads as a finite decimal number; none otherwise.
 std::optional<Decimal> item_gst_rate(const ItemRow &item);
@@ -37,7 +38,7 @@ struct SavedBill {
     std::string bill_number;
     std::string receipt_text;
     std::optional<std::string> receipt_path; // none when the file could not be written
-    std::string file_error;                  // why, when it could not
+    std::string file_error; // why, when it could not
     PrintResult print;
 };
 
@@ -47,6 +48,8 @@ struct SavedBill {
 SavedBill save_and_print_bill(LocalDB &db, const Cart &cart, const std::string &payment,
     const std::string &cashier, const std::string &receipts_dir, const ReceiptPrinter &print);
 
+// After a failed print: "Bill saved; reprint from Recent bills." (or the complimentary bill's).
+std::string bill_kept_note(const std::string &payment);
 // Text of the "Receipt" box: the label, the printer's message and the file (or why it is missing).
 QString receipt_box_text(const SavedBill &bill);
 // Status line once the box is closed.

@@ -116,7 +116,7 @@ void save_printer_fields(LocalDB &store, const PrinterFields &fields)
 
 TestPrintOutcome print_test_page(const LocalDB &store)
 {
-    const PrintResult result = print_text(&store, test_page(receipt_columns(&store)), false);
+    const PrintResult result = print_text(&store, test_page(receipt_columns(&store)), false, "");
     const QString message = QString::fromStdString(result.message);
     if (!result.ok)
         return { false, message };

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -11,6 +12,8 @@ class QtAppEnvironment : public ::testing::Environment {
 public:
     void SetUp() override
     {
+        // Printer queues named in a test never reach a CUPS server of this machine.
+        setenv("CUPS_SERVER", "/nonexistent/tillowave-test-cups.sock", 1);
         static int argc = 1;
         static char name[] = "tw-ui-test";
         static char *argv[] = { name, nullptr };

@@ -239,7 +239,8 @@ TEST_F(ReceiptPanelTest, TestPrintNeedsAPrinterAndSavesTheChoicesEvenWhenItFails
     ASSERT_EQ(answers.seen().size(), 2u);
     EXPECT_EQ(answers.seen()[1].icon, QMessageBox::Warning);
     EXPECT_EQ(answers.seen()[1].text,
-        QStringLiteral("Printing is only supported on Windows. Receipt saved to file."));
+        QStringLiteral("Printer not ready (Counter): the CUPS server /nonexistent/tillowave-test-cups.sock is "
+                       "not running."));
     EXPECT_EQ(setting(SETTING_PAPER), "80");
 }
 

@@ -1,6 +1,11 @@
 #include "billing_fixture.h"
 
+#include "loopback_printer.h"
+#include "test_http_server.h"
+
 #include "db/local_db.h"
+#include "services/escpos.h"
+#include "services/printer.h"
 #include "ui/billing/cart_panel.h"
 #include "workflows/checkout.h"
 
@@ -28,7 +33,7 @@ protected:
     std::string printer_message = "No printer selected";
     std::string receipts = dir.file("receipts");
     std::unique_ptr<CartPanel> panel = std::make_unique<CartPanel>(cart, db, host, receipts, w.cart_widgets(),
-        [this](const std::string &text, bool cash) {
+        [this](const std::string &text, bool cash, const std::string &) {
             prints.push_back({text, cash});
             return PrintResult{false, printer_message};
         });
@@ -276,6 +281,44 @@ TEST_F(CartPanelTest, AReceiptFileThatCannotBeWrittenKeepsTheSale)
         QStringLiteral("Bill saved. No printer selected (Admin → Receipt).\nFile: could not be written — ")))
         << box.text.toStdString();
     EXPECT_EQ(host.last_status(), QStringLiteral("Bill saved — 1 pending sync"));
+}
+
+// Checkout prints through the same path as every other job: the bill's bytes reach a network
+// printer, and a printer that is not there leaves a saved bill and a plain message.
+TEST_F(CartPanelTest, CheckoutPrintsOnANetworkPrinterOrSaysTheBillIsSaved)
+{
+    CartPanel real(cart, db, host, receipts, w.cart_widgets());
+    {
+        testing::LoopbackPrinter printer;
+        db.set_setting(SETTING_PRINTER, printer.target());
+        db.set_setting(SETTING_DRAWER, "1");
+        real.add_to_cart(tea, "Masala Tea", Decimal(20));
+        SeenBox box;
+        close_next_box(box);
+        real.checkout();
+        QFile file(QDir(QString::fromStdString(receipts))
+                       .filePath(QString::fromStdString(db.list_recent_bills().front().bill_number)
+                           + QStringLiteral(".txt")));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const std::string text = file.readAll().toStdString();
+        EXPECT_EQ(printer.connections(2).at(1), build_escpos(text, true, true))
+            << "a cash bill opens the drawer";
+        EXPECT_TRUE(box.text.startsWith(
+            QStringLiteral("Bill saved. Printed on 127.0.0.1:%1\nFile: ").arg(printer.port())))
+            << box.text.toStdString();
+    }
+    testing::RefusingPort gone;
+    db.set_setting(SETTING_PRINTER, "socket://127.0.0.1:" + std::to_string(gone.port()));
+    real.add_to_cart(tea, "Masala Tea", Decimal(20));
+    w.pay_upi->click();
+    SeenBox box;
+    close_next_box(box);
+    real.checkout();
+    EXPECT_EQ(db.list_recent_bills().size(), 2u);
+    EXPECT_TRUE(box.text.startsWith(QStringLiteral(
+        "Printer 127.0.0.1:%1 refused the connection. Bill saved; reprint from Recent bills.\nFile: ")
+                                        .arg(gone.port())))
+        << box.text.toStdString();
 }
 
 TEST(CheckoutRules, GstRateSettingFallsBackToFive)

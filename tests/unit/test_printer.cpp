@@ -3,44 +3,45 @@
 #include "core/errors.h"
 #include "db/local_db.h"
 #include "services/escpos.h"
+#include "services/network_printer.h"
 #include "services/spooler.h"
 
 #include "golden.h"
 #include "gui_app.h"
+#include "loopback_printer.h"
 #include "temp_dir.h"
+#include "test_http_server.h"
 
 #include <QDir>
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdlib>
 #include <optional>
 #include <stdexcept>
 
 using namespace brewnest;
+using brewnest::testing::LoopbackPrinter;
+using brewnest::testing::RefusingPort;
 using brewnest::testing::TempDir;
 
 namespace {
 
+const char *const UNREACHABLE_CUPS = "/nonexistent/tillowave-test-cups.sock";
+
 class PrinterTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { brewnest::testing::ensure_gui_app(); }
+    static void SetUpTestSuite()
+    {
+        brewnest::testing::ensure_gui_app();
+        // No test reaches a CUPS server of this machine.
+        setenv("CUPS_SERVER", UNREACHABLE_CUPS, 1);
+    }
     TempDir dir;
     LocalDB db { dir.file("brewnest.db") };
 };
 
-// Records the jobs handed over instead of sending them to a spooler.
-struct RecordingSink {
-    std::string printer;
-    std::string job;
-    int calls = 0;
-    JobSink sink()
-    {
-        return [this](const std::string &p, const std::string &j) {
-            printer = p;
-            job = j;
-            ++calls;
-        };
-    }
-};
+const std::string PROBE("\x10\x04\x02\x10\x04\x04", 6);
 
 } // namespace
 
@@ -80,32 +81,13 @@ TEST_F(PrinterTest, Flags)
 TEST_F(PrinterTest, NoPrinterChosen)
 {
     const std::string message = "No printer selected (Admin \u2192 Receipt). Receipt saved to file.";
-    RecordingSink recorder;
-    for (const LocalDB *store :
-        { static_cast<const LocalDB *>(nullptr), static_cast<const LocalDB *>(&db) }) {
-        const PrintResult result = print_text(store, "Tea", false, recorder.sink());
-        EXPECT_FALSE(result.ok);
-        EXPECT_EQ(result.message, message);
+    for (const LocalDB *store : { static_cast<const LocalDB *>(nullptr), static_cast<const LocalDB *>(&db) })
         EXPECT_EQ(print_text(store, "Tea").message, message);
-    }
     db.set_setting(SETTING_PRINTER, "");
-    EXPECT_EQ(try_print_receipt("Tea", &db, true).message, message);
-    EXPECT_EQ(recorder.calls, 0);
+    const PrintResult result = try_print_receipt("Tea", &db, true);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.message, message);
 }
-
-#ifndef _WIN32
-TEST_F(PrinterTest, OffWindowsNothingIsSent)
-{
-    db.set_setting(SETTING_PRINTER, "Counter");
-    for (const PrintResult &result : { print_text(&db, "Tea"), try_print_receipt("Tea", &db, true) }) {
-        EXPECT_FALSE(result.ok);
-        EXPECT_EQ(result.message, "Printing is only supported on Windows. Receipt saved to file.");
-    }
-    EXPECT_FALSE(spooler_available());
-    EXPECT_TRUE(list_printers().empty());
-    EXPECT_THROW(send_raw("Counter", "x"), std::runtime_error);
-}
-#endif
 
 TEST(Printing, JobOptionsFollowSettingsAndPayment)
 {
@@ -126,41 +108,165 @@ TEST(Printing, JobOptionsFollowSettingsAndPayment)
     for (const Case &c : cases) {
         TempDir fresh;
         LocalDB store(fresh.file("brewnest.db"));
-        store.set_setting(SETTING_PRINTER, "Counter");
+        LoopbackPrinter printer;
+        store.set_setting(SETTING_PRINTER, printer.target());
         if (c.cut)
             store.set_setting(SETTING_CUT, *c.cut);
         if (c.drawer)
             store.set_setting(SETTING_DRAWER, *c.drawer);
-        RecordingSink recorder;
-        const PrintResult result = print_text(&store, "Tea \u20b920", c.cash, recorder.sink());
-        EXPECT_TRUE(result.ok);
-        EXPECT_EQ(result.message, "Printed on Counter");
-        EXPECT_EQ(recorder.printer, "Counter");
-        EXPECT_EQ(recorder.job, build_escpos("Tea \u20b920", c.expect_cut, c.expect_kick));
+        const PrintResult result = print_text(&store, "Tea \u20b920", c.cash);
+        EXPECT_TRUE(result.ok) << result.message;
+        EXPECT_EQ(result.message, "Printed on 127.0.0.1:" + std::to_string(printer.port()));
+        // The status question on a connection of its own, then exactly the job.
+        EXPECT_EQ(printer.connections(2),
+            (std::vector<std::string> { PROBE, build_escpos("Tea \u20b920", c.expect_cut, c.expect_kick) }));
     }
 }
 
 TEST_F(PrinterTest, PaperSettingReachesTheImageRoute)
 {
-    db.set_setting(SETTING_PRINTER, "Counter");
+    LoopbackPrinter printer;
+    db.set_setting(SETTING_PRINTER, printer.target());
     db.set_setting(SETTING_PAPER, "80");
-    RecordingSink recorder;
-    ASSERT_TRUE(print_text(&db, test_page(48), false, recorder.sink()).ok);
+    ASSERT_TRUE(print_text(&db, test_page(48), false).ok);
+    const std::vector<std::string> got = printer.connections(2);
+    ASSERT_EQ(got.size(), 2u);
     // GS v 0 with 72 bytes a row: 576 dots.
-    EXPECT_EQ(recorder.job.substr(2, 6), std::string("\x1d\x76\x30\x00\x48\x00", 6));
+    EXPECT_EQ(got[1].substr(2, 6), std::string("\x1d\x76\x30\x00\x48\x00", 6));
 }
 
-TEST_F(PrinterTest, RefusedJobIsReportedNotRaised)
+// Each failure is one plain sentence and what stands, and none outlasts the time-outs.
+TEST_F(PrinterTest, NetworkPrinterFailuresAreReportedNotRaised)
+{
+    const std::string kept = " Bill saved; reprint from Recent bills.";
+    const auto print_on = [&](const std::string &target) {
+        db.set_setting(SETTING_PRINTER, target);
+        // Larger than every buffer between here and a printer that stopped reading.
+        return print_text(&db, std::string(4 * 1024 * 1024, 'x'), false, kept.substr(1));
+    };
+    {
+        RefusingPort refusing;
+        const std::string target = "socket://127.0.0.1:" + std::to_string(refusing.port());
+        EXPECT_EQ(print_on(target).message,
+            "Printer 127.0.0.1:" + std::to_string(refusing.port()) + " refused the connection." + kept);
+    }
+    {
+        LoopbackPrinter stuck(LoopbackPrinter::Mode::never_reads, std::nullopt);
+        const PrintResult result = print_on(stuck.target());
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(result.message,
+            "Printer 127.0.0.1:" + std::to_string(stuck.port()) + " did not take the job." + kept);
+    }
+    {
+        LoopbackPrinter silent(LoopbackPrinter::Mode::never_accepts);
+        EXPECT_EQ(print_on(silent.target()).message,
+            "Printer 127.0.0.1:" + std::to_string(silent.port()) + " did not answer." + kept);
+    }
+}
+
+TEST_F(PrinterTest, PrinterStatusStopsTheJobOrRidesAlongWithIt)
+{
+    struct Case {
+        std::array<unsigned char, 2> status;
+        bool ok;
+        const char *says;
+    } cases[] = {
+        { { 0x16, 0x12 }, false, " has its cover open." },
+        { { 0x32, 0x12 }, false, " is out of paper." },
+        { { 0x12, 0x72 }, false, " is out of paper." },
+        { { 0x36, 0x12 }, false, " is out of paper and its cover is open." },
+        { { 0x52, 0x12 }, false, " reports an error (check the paper and the cutter)." },
+        { { 0x12, 0x1e }, true, " (paper running low)" },
+    };
+    for (const Case &c : cases) {
+        LoopbackPrinter printer(LoopbackPrinter::Mode::prints, c.status);
+        db.set_setting(SETTING_PRINTER, printer.target());
+        const PrintResult result = print_text(&db, "Tea", false, "");
+        const std::string name = "127.0.0.1:" + std::to_string(printer.port());
+        EXPECT_EQ(result.ok, c.ok) << result.message;
+        EXPECT_EQ(result.message, (c.ok ? "Printed on " + name : "Printer " + name) + c.says);
+        // A printer that is not ready gets no job.
+        EXPECT_EQ(printer.connections(c.ok ? 2 : 1).size(), c.ok ? 2u : 1u);
+    }
+    // A printer that does not answer the status question still gets the job.
+    LoopbackPrinter mute(LoopbackPrinter::Mode::prints, std::nullopt);
+    db.set_setting(SETTING_PRINTER, mute.target());
+    EXPECT_TRUE(print_text(&db, "Tea").ok);
+    EXPECT_EQ(mute.connections(2).at(1), build_escpos("Tea"));
+}
+
+TEST(PrinterStatus, DecodesOnlyStatusBytes)
+{
+    EXPECT_FALSE(decode_printer_status(0x00, 0x12)) << "fixed bits 1 and 4 must be set";
+    EXPECT_FALSE(decode_printer_status(0x12, 0x93)) << "fixed bits 0 and 7 must be clear";
+    const auto ready = decode_printer_status(0x12, 0x12);
+    ASSERT_TRUE(ready);
+    EXPECT_FALSE(ready->cover_open || ready->paper_out || ready->paper_low || ready->error);
+}
+
+TEST_F(PrinterTest, QueueThatCannotBeReachedIsReported)
 {
     db.set_setting(SETTING_PRINTER, "Kitchen");
-    const JobSink refusing = [](const std::string &, const std::string &) {
-        throw std::runtime_error("OpenPrinter failed (error 1801): The printer name is invalid");
-    };
-    const PrintResult result = print_text(&db, "Tea", false, refusing);
+    const PrintResult result = print_text(&db, "Tea", false);
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(result.message,
-        "Printer not ready (Kitchen): OpenPrinter failed (error 1801): The printer name is invalid. "
-        "Receipt saved to file.");
+        "Printer not ready (Kitchen): the CUPS server " + std::string(UNREACHABLE_CUPS)
+            + " is not running. Receipt saved to file.");
+    EXPECT_TRUE(list_printers().empty());
+}
+
+TEST(PrinterSetting, PlainNamesAreQueuesAndTheSocketFormIsANetworkPrinter)
+{
+    using Kind = PrinterTarget::Kind;
+    struct Case {
+        const char *stored;
+        Kind kind;
+        const char *host_or_queue;
+        int port;
+        const char *label;
+    } cases[] = {
+        { "", Kind::none, "", 9100, "" },
+        { "Counter TM-T82", Kind::queue, "Counter TM-T82", 9100, "Counter TM-T82" },
+        { "socket://192.168.1.50:9100", Kind::network, "192.168.1.50", 9100, "192.168.1.50" },
+        { "socket://printer.local:9101", Kind::network, "printer.local", 9101, "printer.local:9101" },
+        { "socket://[fe80::1]:9100", Kind::network, "fe80::1", 9100, "fe80::1" },
+    };
+    for (const Case &c : cases) {
+        const PrinterTarget target = parse_printer_setting(c.stored);
+        EXPECT_EQ(target.kind, c.kind) << c.stored;
+        EXPECT_EQ(c.kind == Kind::network ? target.host : target.queue, c.host_or_queue) << c.stored;
+        EXPECT_EQ(target.port, c.port) << c.stored;
+        EXPECT_EQ(printer_label(target), c.label) << c.stored;
+        EXPECT_EQ(printer_setting(target), c.stored) << "stored back as it was read";
+    }
+}
+
+TEST(PrinterSetting, TypedAddresses)
+{
+    struct Case {
+        const char *typed;
+        const char *setting; // empty: refused
+    } cases[] = {
+        { " 192.168.1.50 ", "socket://192.168.1.50:9100" },
+        { "192.168.1.50:9101", "socket://192.168.1.50:9101" },
+        { "socket://shop-printer/", "socket://shop-printer:9100" },
+        { "fe80::1", "socket://[fe80::1]:9100" },
+        { "[fe80::1]:6001", "socket://[fe80::1]:6001" },
+        { "", "" },
+        { "192.168.1.50:0", "" },
+        { "192.168.1.50:65536", "" },
+        { "192.168.1.50:port", "" },
+        { "my printer", "" },
+        { "[fe80::1", "" },
+    };
+    for (const Case &c : cases) {
+        if (*c.setting == '\0') {
+            EXPECT_THROW(parse_network_address(c.typed), UserError) << c.typed;
+            continue;
+        }
+        EXPECT_EQ(printer_setting(parse_network_address(c.typed)), c.setting) << c.typed;
+    }
+    EXPECT_THROW(parse_printer_setting("socket://"), UserError);
 }
 
 TEST(TestPage, ThirtyTwoColumns)

@@ -113,7 +113,9 @@ CartPanel::CartPanel(Cart &cart, LocalDB &db, BillingHost &host, std::string rec
     , print_(std::move(print))
 {
     if (!print_)
-        print_ = [this](const std::string &text, bool cash) { return try_print_receipt(text, &db_, cash); };
+        print_ = [this](const std::string &text, bool cash, const std::string &kept) {
+            return try_print_receipt(text, &db_, cash, kept);
+        };
     connect(w_.clear_btn, &QPushButton::clicked, this, &CartPanel::clear_cart);
     connect(w_.pay_group, &QButtonGroup::buttonClicked, this, &CartPanel::refresh_cart);
     connect(w_.pay_btn, &QPushButton::clicked, this, &CartPanel::checkout);

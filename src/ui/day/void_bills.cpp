@@ -1,8 +1,8 @@
 #include "ui/day/void_bills.h"
 
+#include "billing/gst.h"
 #include "core/instant.h"
 #include "core/utf8_text.h"
-#include "billing/gst.h"
 #include "db/local_db.h"
 #include "i18n/catalogue.h"
 #include "services/receipt_settings.h"
@@ -299,7 +299,8 @@ void VoidBillsDialog::_update_selected()
         const std::string path = save_receipt_file(text, receipts_dir_, bill.bill_number);
         file_line = QStringLiteral("\nFile: ") + QString::fromStdString(path);
     }
-    const PrintResult printed = try_print_receipt(text, &db_, false);
+    const PrintResult printed
+        = try_print_receipt(text, &db_, false, "Correction saved; reprint from Recent bills.");
 
     QMessageBox::information(this, brewnest::tr("void.done_title"),
         brewnest::tr("void.done_msg_desktop", { { "bill", QString::fromStdString(bill.bill_number) } })
