@@ -86,14 +86,43 @@ bool save_receipt_settings(
 std::vector<PrinterEntry> printer_entries(const std::vector<std::string> &installed, const std::string &keep)
 {
     std::vector<PrinterEntry> entries { { "None \u2014 save receipt file only", "" } };
-    bool found = keep.empty();
+    bool found = keep.empty() || is_network_entry(keep);
     for (const std::string &name : installed) {
         entries.push_back({ name, name });
         found = found || name == keep;
     }
     if (!found)
         entries.push_back({ keep, keep });
+    entries.push_back({ "Network printer\u2026", NETWORK_PRINTER_PREFIX });
     return entries;
+}
+
+bool is_network_entry(const std::string &entry_name)
+{
+    return entry_name.rfind(NETWORK_PRINTER_PREFIX, 0) == 0;
+}
+
+std::string chosen_printer_setting(const std::string &entry_name, const std::string &typed_address)
+{
+    if (!is_network_entry(entry_name))
+        return entry_name;
+    return printer_setting(parse_network_address(typed_address));
+}
+
+QString printer_card_hint()
+{
+    const QString network = QStringLiteral("A network receipt printer (Ethernet or Wi-Fi) needs no driver: "
+                                           "choose \u201cNetwork printer\u2026\u201d "
+                                           "and type its address. Saved on this PC only.");
+#ifdef _WIN32
+    return QStringLiteral(
+               "Install your thermal printer's Windows driver first (from the printer box or brand "
+               "website). It then appears in this list. ")
+        + network;
+#else
+    return QStringLiteral("Printers set up in CUPS (the system's printer settings) appear in this list. ")
+        + network;
+#endif
 }
 
 PrinterFields load_printer_fields(const LocalDB &store)

@@ -56,10 +56,17 @@ bool save_receipt_settings(
 
 struct PrinterEntry {
     std::string label;
-    std::string name; // empty for "none"
+    std::string name; // empty for "none", NETWORK_PRINTER_PREFIX for "Network printer…"
 };
-// "None" first, then the installed printers, then `keep` when it is not among them.
+// "None" first, then the installed queues, then the saved queue `keep` when it is not among them,
+// then "Network printer…", whose address is typed beside the list.
 std::vector<PrinterEntry> printer_entries(const std::vector<std::string> &installed, const std::string &keep);
+bool is_network_entry(const std::string &entry_name);
+// The printer setting for the chosen entry; the network entry takes the typed address. Throws
+// UserError for an address that does not read.
+std::string chosen_printer_setting(const std::string &entry_name, const std::string &typed_address);
+// The card's hint: where the list's printers come from on this system.
+QString printer_card_hint();
 
 struct PrinterFields {
     std::string printer;

@@ -3,6 +3,7 @@
 // printer card and the test print off Windows.
 
 #include "admin_fixture.h"
+#include "loopback_printer.h"
 #include "manual_clock.h"
 #include "modal_answers.h"
 #include "temp_dir.h"
@@ -10,6 +11,7 @@
 
 #include "db/local_db.h"
 #include "services/api_client.h"
+#include "services/escpos.h"
 #include "services/printer.h"
 #include "ui/admin/admin_page.h"
 #include "ui/admin/admin_receipt_panel.h"
@@ -19,6 +21,7 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QTest>
 
 namespace brewnest::testing {
 namespace {
@@ -174,10 +177,17 @@ TEST(PrinterEntries, KeepsASavedPrinterThatIsNoLongerInstalled)
             out.push_back(entry.name);
         return out;
     };
-    EXPECT_EQ(names(printer_entries({ "A", "B" }, "")), (std::vector<std::string> { "", "A", "B" }));
-    EXPECT_EQ(names(printer_entries({ "A", "B" }, "B")), (std::vector<std::string> { "", "A", "B" }));
-    EXPECT_EQ(names(printer_entries({ "A" }, "Gone")), (std::vector<std::string> { "", "A", "Gone" }));
+    const std::string network = NETWORK_PRINTER_PREFIX;
+    EXPECT_EQ(names(printer_entries({ "A", "B" }, "")), (std::vector<std::string> { "", "A", "B", network }));
+    EXPECT_EQ(
+        names(printer_entries({ "A", "B" }, "B")), (std::vector<std::string> { "", "A", "B", network }));
+    EXPECT_EQ(
+        names(printer_entries({ "A" }, "Gone")), (std::vector<std::string> { "", "A", "Gone", network }));
+    EXPECT_EQ(names(printer_entries({ "A" }, "socket://10.0.0.9:9100")),
+        (std::vector<std::string> { "", "A", network }))
+        << "a saved network printer is the network entry";
     EXPECT_EQ(printer_entries({}, "")[0].label, "None \u2014 save receipt file only");
+    EXPECT_EQ(printer_entries({}, "").back().label, "Network printer\u2026");
 }
 
 TEST_F(ReceiptPanelTest, PrinterCardSavesOnThisPcOnly)
@@ -189,7 +199,7 @@ TEST_F(ReceiptPanelTest, PrinterCardSavesOnThisPcOnly)
     bind(server.base_url());
 
     auto *printer = combo("printerChoice");
-    EXPECT_EQ(printer->count(), 2) << "off Windows only 'none' and the saved printer";
+    EXPECT_EQ(printer->count(), 3) << "CUPS is not running: 'none', the saved printer and 'Network printer…'";
     EXPECT_EQ(printer->currentText(), QStringLiteral("Counter TM-T82"));
     EXPECT_EQ(combo("printerPaper")->currentData().toString(), QStringLiteral("58"));
     auto *cut = page.receipt_panel()->findChildren<QCheckBox *>()[0];
@@ -242,6 +252,63 @@ TEST_F(ReceiptPanelTest, TestPrintNeedsAPrinterAndSavesTheChoicesEvenWhenItFails
         QStringLiteral("Printer not ready (Counter): the CUPS server /nonexistent/tillowave-test-cups.sock is "
                        "not running."));
     EXPECT_EQ(setting(SETTING_PAPER), "80");
+}
+
+// A network printer is chosen with the keyboard, its address typed, saved as a socket:// setting
+// and test-printed through the same path as the bills; a bad address is refused before saving.
+TEST_F(ReceiptPanelTest, NetworkPrinterIsTypedSavedAndTestPrinted)
+{
+    db.set_setting(SETTING_PRINTER, "Counter TM-T82");
+    bind(RefusingPort().base_url());
+    page.show();
+    auto *printer = combo("printerChoice");
+    QLineEdit *address = field("printerAddress");
+    EXPECT_TRUE(address->isHidden()) << "the address row shows only for a network printer";
+
+    printer->setFocus();
+    QTest::keyClick(printer, Qt::Key_End);
+    ASSERT_EQ(printer->currentText(), QStringLiteral("Network printer\u2026"));
+    EXPECT_FALSE(address->isHidden());
+
+    QTest::keyClicks(address, QStringLiteral("my printer"));
+    answers.box();
+    QTest::mouseClick(button_with_text(page, QStringLiteral("Save printer settings")), Qt::LeftButton);
+    ASSERT_EQ(answers.seen().size(), 1u);
+    EXPECT_EQ(answers.seen()[0].title, QStringLiteral("Printer address"));
+    EXPECT_EQ(answers.seen()[0].text,
+        QStringLiteral("Enter the printer's address, e.g. 192.168.1.50 or 192.168.1.50:9100."));
+    EXPECT_EQ(setting(SETTING_PRINTER), "Counter TM-T82") << "nothing saved";
+
+    LoopbackPrinter loopback;
+    address->clear();
+    QTest::keyClicks(address, QStringLiteral("127.0.0.1:%1").arg(loopback.port()));
+    QTest::keyClick(address, Qt::Key_Return);
+    EXPECT_EQ(answers.seen().size(), 1u) << "Enter in the address field saves nothing";
+    answers.box();
+    QTest::mouseClick(button_with_text(page, QStringLiteral("Test print")), Qt::LeftButton);
+    ASSERT_EQ(answers.seen().size(), 2u);
+    EXPECT_EQ(answers.seen()[1].icon, QMessageBox::Information);
+    EXPECT_EQ(answers.seen()[1].text,
+        QStringLiteral("Printed on 127.0.0.1:%1.\nCheck that every line fits on one row.")
+            .arg(loopback.port()));
+    EXPECT_EQ(setting(SETTING_PRINTER), loopback.target());
+    EXPECT_EQ(loopback.connections(2).at(1), build_escpos(test_page(32), true, false));
+
+    // Loading again shows the saved address under the network entry.
+    address->clear();
+    page.refresh(true);
+    EXPECT_EQ(printer->currentText(), QStringLiteral("Network printer\u2026"));
+    EXPECT_EQ(address->text(), QStringLiteral("127.0.0.1:%1").arg(loopback.port()));
+
+    RefusingPort gone;
+    address->clear();
+    QTest::keyClicks(address, QStringLiteral("127.0.0.1:%1").arg(gone.port()));
+    answers.box();
+    QTest::mouseClick(button_with_text(page, QStringLiteral("Test print")), Qt::LeftButton);
+    ASSERT_EQ(answers.seen().size(), 3u);
+    EXPECT_EQ(answers.seen()[2].icon, QMessageBox::Warning);
+    EXPECT_EQ(answers.seen()[2].text,
+        QStringLiteral("Printer 127.0.0.1:%1 refused the connection.").arg(gone.port()));
 }
 
 } // namespace

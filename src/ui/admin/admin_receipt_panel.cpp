@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "db/local_db.h"
 #include "i18n/catalogue.h"
+#include "services/printer_target.h"
 #include "services/spooler.h"
 #include "ui/admin/admin_widgets.h"
 #include "ui/theme/design.h"
@@ -84,10 +85,9 @@ AdminReceiptPanel::AdminReceiptPanel(QWidget *parent)
     receipt.layout->addLayout(right_aligned({ save_receipt }));
     layout->addWidget(receipt.card);
 
-    SectionCard printer = section_card(QStringLiteral("Printer"),
-        QStringLiteral("Install your thermal printer's Windows driver first (from the printer box or brand "
-                       "website). It then appears in this list. Saved on this PC only."));
+    SectionCard printer = section_card(QStringLiteral("Printer"), printer_card_hint());
     auto *printer_form = new QFormLayout;
+    printer_form_ = printer_form;
     printer_form->setSpacing(10);
     printer_form->setLabelAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     printer_ = new QComboBox;
@@ -104,7 +104,9 @@ AdminReceiptPanel::AdminReceiptPanel(QWidget *parent)
     paper_->addItem(QStringLiteral("80 mm (48 characters)"), QStringLiteral("80"));
     cut_ = new QCheckBox(QStringLiteral("Cut paper after each bill"));
     drawer_ = new QCheckBox(QStringLiteral("Open cash drawer on cash bills"));
+    address_field_ = line_edit("printerAddress", QStringLiteral("192.168.1.50 or 192.168.1.50:9100"));
     printer_form->addRow(QStringLiteral("Printer"), printer_row);
+    printer_form->addRow(QStringLiteral("Address"), address_field_);
     printer_form->addRow(QStringLiteral("Paper width"), paper_);
     printer_form->addRow(cut_);
     printer_form->addRow(drawer_);
@@ -118,10 +120,12 @@ AdminReceiptPanel::AdminReceiptPanel(QWidget *parent)
     connect(template_, &QComboBox::currentIndexChanged, this, &AdminReceiptPanel::_on_template);
     connect(save_receipt, &QPushButton::clicked, this, &AdminReceiptPanel::_save_receipt);
     connect(refresh, &QPushButton::clicked, this, &AdminReceiptPanel::_reload_printers);
+    connect(printer_, &QComboBox::currentIndexChanged, this, &AdminReceiptPanel::_on_printer_choice);
     connect(test, &QPushButton::clicked, this, &AdminReceiptPanel::_test_print);
     connect(save_printer, &QPushButton::clicked, this, [this] { _save_printer(false); });
 
     _on_template();
+    _on_printer_choice();
 }
 
 void AdminReceiptPanel::set_context(std::shared_ptr<ApiClient> api, std::string shop_id, LocalDB *db)
@@ -199,18 +203,56 @@ void AdminReceiptPanel::_reload_printers()
     std::string keep = printer_->currentData().toString().toStdString();
     if (keep.empty() && db_ != nullptr)
         keep = load_printer_fields(*db_).printer;
-    const QSignalBlocker blocker(printer_);
-    printer_->clear();
-    for (const PrinterEntry &entry : printer_entries(list_printers(), keep))
-        printer_->addItem(QString::fromStdString(entry.label), QString::fromStdString(entry.name));
-    const int index = printer_->findData(QString::fromStdString(keep));
-    printer_->setCurrentIndex(index < 0 ? 0 : index);
+    std::vector<std::string> installed;
+    try {
+        installed = list_printers();
+    } catch (const std::exception &error) {
+        QMessageBox::warning(this, QStringLiteral("Printer"), QString::fromUtf8(error.what()));
+    }
+    {
+        const QSignalBlocker blocker(printer_);
+        printer_->clear();
+        for (const PrinterEntry &entry : printer_entries(installed, keep))
+            printer_->addItem(QString::fromStdString(entry.label), QString::fromStdString(entry.name));
+        const bool network = is_network_entry(keep);
+        const int index = network ? printer_->count() - 1 : printer_->findData(QString::fromStdString(keep));
+        printer_->setCurrentIndex(index < 0 ? 0 : index);
+        // A saved network printer shows its address; one being typed keeps what was typed.
+        if (network && keep != NETWORK_PRINTER_PREFIX) {
+            try {
+                address_field_->setText(QString::fromStdString(printer_label(parse_printer_setting(keep))));
+            } catch (const UserError &) {
+                address_field_->clear();
+            }
+        }
+    }
+    _on_printer_choice();
+}
+
+void AdminReceiptPanel::_on_printer_choice()
+{
+    const bool network = is_network_entry(printer_->currentData().toString().toStdString());
+    printer_form_->setRowVisible(address_field_, network);
+    if (network && isVisible())
+        address_field_->setFocus();
+}
+
+std::optional<std::string> AdminReceiptPanel::_chosen_printer()
+{
+    try {
+        return chosen_printer_setting(
+            printer_->currentData().toString().toStdString(), address_field_->text().toStdString());
+    } catch (const UserError &error) {
+        QMessageBox::warning(this, QStringLiteral("Printer address"), QString::fromUtf8(error.what()));
+        return std::nullopt;
+    }
 }
 
 void AdminReceiptPanel::_load_printer()
 {
     // The list keeps what the drop-down shows; loading starts from the saved printer instead.
     printer_->setCurrentIndex(0);
+    address_field_->clear();
     _reload_printers();
     const PrinterFields fields = db_ != nullptr ? load_printer_fields(*db_) : PrinterFields {};
     const int paper = paper_->findData(QString::fromStdString(fields.paper_mm));
@@ -223,8 +265,11 @@ bool AdminReceiptPanel::_save_printer(bool quiet)
 {
     if (db_ == nullptr)
         return false;
+    const std::optional<std::string> chosen = _chosen_printer();
+    if (!chosen)
+        return false;
     PrinterFields fields;
-    fields.printer = printer_->currentData().toString().toStdString();
+    fields.printer = *chosen;
     fields.paper_mm = paper_->currentData().toString().toStdString();
     fields.cut = cut_->isChecked();
     fields.open_drawer = drawer_->isChecked();

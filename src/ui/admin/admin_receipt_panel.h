@@ -5,10 +5,12 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 class QCheckBox;
 class QComboBox;
+class QFormLayout;
 class QLabel;
 class QLineEdit;
 
@@ -49,7 +51,13 @@ private:
     QLineEdit *phone_ = nullptr;
     QLineEdit *gstin_ = nullptr;
     QLineEdit *rate_ = nullptr;
+    void _on_printer_choice();
+    // The setting for the card's choice; warns and gives none when the typed address does not read.
+    std::optional<std::string> _chosen_printer();
+
     QComboBox *printer_ = nullptr;
+    QFormLayout *printer_form_ = nullptr;
+    QLineEdit *address_field_ = nullptr;
     QComboBox *paper_ = nullptr;
     QCheckBox *cut_ = nullptr;
     QCheckBox *drawer_ = nullptr;
