@@ -1,8 +1,10 @@
-// tillowave-cli escpos, test-page, render and photo, run as the built program.
+// tillowave-cli escpos, print, test-page, render and photo, run as the built program.
 
 #include "cli_run.h"
 #include "golden.h"
+#include "loopback_printer.h"
 #include "temp_dir.h"
+#include "test_http_server.h"
 
 #include <QImage>
 #include <QImageReader>
@@ -11,7 +13,9 @@
 #include <fstream>
 
 using brewnest::testing::CliRun;
+using brewnest::testing::LoopbackPrinter;
 using brewnest::testing::read_file;
+using brewnest::testing::RefusingPort;
 using brewnest::testing::TempDir;
 
 namespace {
@@ -65,6 +69,26 @@ TEST(CliOutput, EscposJobOfStandardInputOrAFile)
         = run_cli({ "escpos", "--paper", "80" }, "\u0bae\u0b9a\u0bbe\u0bb2\u0bbe \u0b9f\u0bc0  20.00");
     EXPECT_EQ(raster.status, 0) << raster.err;
     EXPECT_EQ(raster.out.substr(0, 8), std::string("\x1b\x40\x1d\x76\x30\x00\x48\x00", 8));
+}
+
+// The same job escpos writes, sent to a network printer the way the POS sends bills.
+TEST(CliOutput, PrintSendsTheJobToANetworkPrinter)
+{
+    TempDir dir;
+    const std::string in = write_file(dir, "tea.txt", "Tea \u20b920");
+    LoopbackPrinter printer;
+    const CliRun run = run_cli({ "print", "--printer", printer.target(), "--drawer", "--in", in });
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "Printed on 127.0.0.1:" + std::to_string(printer.port()) + "\n");
+    EXPECT_EQ(printer.connections(2).at(1), TEA_JOB.substr(0, 2) + KICK + TEA_JOB.substr(2) + CUT);
+
+    RefusingPort gone;
+    const CliRun refused
+        = run_cli({ "print", "--printer", "socket://127.0.0.1:" + std::to_string(gone.port()) }, "Tea");
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.err,
+        "tillowave-cli: print: Printer 127.0.0.1:" + std::to_string(gone.port())
+            + " refused the connection.\n");
 }
 
 TEST(CliOutput, TestPageText)
@@ -127,6 +151,8 @@ TEST(CliOutput, ErrorsPrintOneLineOnStderrAndExit2)
         { "escpos", "--in", dir.file("missing.txt") },
         { "test-page", "--columns", "40" },
         { "render", "--in", broken },
+        { "print", "--in", dir.file("missing.txt") },
+        { "print", "--printer", "socket://no printer" },
     };
     for (const auto &args : cases) {
         const CliRun run = run_cli(args);
