@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 #include <vector>
 
@@ -64,6 +65,16 @@ QRgb *pixel_at(QImage &img, int x, int y)
     return reinterpret_cast<QRgb *>(img.scanLine(y)) + x;
 }
 
+// Whether Qt's smooth scaling of an ARGB32 picture of `from` to cover `side` averages areas, as
+// it does for any 32-bit RGB picture, rather than painting bilinearly: a reduction of more
+// than half, or a picture of a megapixel or more.
+bool scaled_by_averaging(const QSize &from, int side)
+{
+    const QSize to = from.scaled(side, side, Qt::KeepAspectRatioByExpanding);
+    return to.width() * 2 < from.width() || to.height() * 2 < from.height()
+        || static_cast<qint64>(from.width()) * from.height() >= (1 << 20);
+}
+
 // A picture the owner picked; null when unreadable or too big to decode safely.
 QImage read_picture(const std::string &path)
 {
@@ -102,27 +113,55 @@ void _flood_fill_dark_corners(QImage &img, const QColor &fill)
         return;
     ensure_32_bit(img);
     const QRgb fill_rgb = fill.rgb();
+    uchar *const bits = img.bits();
+    const qsizetype stride = img.bytesPerLine();
+    const auto row_of = [bits, stride](int y) { return reinterpret_cast<QRgb *>(bits + y * stride); };
+    const auto dark = [](QRgb c) { return chroma(c) <= DARK_MAX_CHROMA && luma(c) <= DARK_MAX_LUMA; };
+    if (!dark(row_of(0)[0]) && !dark(row_of(0)[w - 1]) && !dark(row_of(h - 1)[0])
+        && !dark(row_of(h - 1)[w - 1]))
+        return;
 
-    // An explicit stack: a large dark backdrop must not exhaust the call stack.
-    std::vector<char> visited(static_cast<std::size_t>(w) * h, 0);
-    std::vector<std::pair<int, int>> stack = { { 0, 0 }, { w - 1, 0 }, { 0, h - 1 }, { w - 1, h - 1 } };
-    while (!stack.empty()) {
-        const auto [x, y] = stack.back();
-        stack.pop_back();
-        if (x < 0 || y < 0 || x >= w || y >= h)
+    // Filled run by run: each dark run is filled whole, then one seed per stretch of dark
+    // pixels above and below it is pushed. Darkness is judged once per pixel on the colours
+    // before the fill, so the filled set is exactly the dark regions that hold a corner. An
+    // explicit stack: a large dark backdrop must not exhaust the call stack.
+    std::vector<char> unfilled_dark(static_cast<std::size_t>(w) * h);
+    for (int y = 0; y < h; ++y) {
+        const QRgb *const row = row_of(y);
+        char *const marks = &unfilled_dark[static_cast<std::size_t>(y) * w];
+        for (int x = 0; x < w; ++x)
+            marks[x] = dark(row[x]);
+    }
+    const auto open = [&](int x, int y) { return unfilled_dark[static_cast<std::size_t>(y) * w + x] != 0; };
+    std::vector<std::pair<int, int>> seeds = { { 0, 0 }, { w - 1, 0 }, { 0, h - 1 }, { w - 1, h - 1 } };
+    while (!seeds.empty()) {
+        const auto [x, y] = seeds.back();
+        seeds.pop_back();
+        if (!open(x, y))
             continue;
-        char &mark = visited[static_cast<std::size_t>(y) * w + x];
-        if (mark)
-            continue;
-        mark = 1;
-        QRgb *pixel = pixel_at(img, x, y);
-        if (chroma(*pixel) > DARK_MAX_CHROMA || luma(*pixel) > DARK_MAX_LUMA)
-            continue;
-        *pixel = fill_rgb;
-        stack.push_back({ x + 1, y });
-        stack.push_back({ x - 1, y });
-        stack.push_back({ x, y + 1 });
-        stack.push_back({ x, y - 1 });
+        int left = x;
+        while (left > 0 && open(left - 1, y))
+            --left;
+        int right = x;
+        while (right + 1 < w && open(right + 1, y))
+            ++right;
+        QRgb *const row = row_of(y);
+        char *const marks = &unfilled_dark[static_cast<std::size_t>(y) * w];
+        for (int i = left; i <= right; ++i) {
+            row[i] = fill_rgb;
+            marks[i] = 0;
+        }
+        for (const int next : { y - 1, y + 1 }) {
+            if (next < 0 || next >= h)
+                continue;
+            bool in_stretch = false;
+            for (int i = left; i <= right; ++i) {
+                const bool candidate = open(i, next);
+                if (candidate && !in_stretch)
+                    seeds.push_back({ i, next });
+                in_stretch = candidate;
+            }
+        }
     }
 }
 
@@ -167,18 +206,28 @@ void _flatten_checkerboard(QImage &img, const QColor &fill)
 
 QImage prepare_product_image(const QImage &img, int size)
 {
-    const QImage source
-        = img.format() == QImage::Format_ARGB32 ? img : img.convertToFormat(QImage::Format_ARGB32);
+    // An opaque picture that Qt scales by averaging scales as 32-bit RGB: the same pixels as
+    // through ARGB32, without the premultiplying round trip or the painter's blending of a
+    // picture that has nothing to blend.
+    const bool opaque = !img.hasAlphaChannel() && scaled_by_averaging(img.size(), size);
+    const QImage::Format working = opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32;
+    const QImage source = img.format() == working ? img : img.convertToFormat(working);
     const QImage scaled = source.scaled(size, size, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-    const int x = std::max(0, (scaled.width() - size) / 2);
-    const int y = std::max(0, (scaled.height() - size) / 2);
-    const QImage cut = scaled.copy(x, y, std::min(size, scaled.width()), std::min(size, scaled.height()));
+    const QRect cut(std::max(0, (scaled.width() - size) / 2), std::max(0, (scaled.height() - size) / 2),
+        std::min(size, scaled.width()), std::min(size, scaled.height()));
+    const QPoint at((size - cut.width()) / 2, (size - cut.height()) / 2);
 
     QImage canvas(size, size, QImage::Format_RGB32);
     canvas.fill(PHOTO_BG);
-    {
+    if (opaque && scaled.format() == QImage::Format_RGB32) {
+        const auto row_bytes = static_cast<std::size_t>(cut.width()) * sizeof(QRgb);
+        for (int y = 0; y < cut.height(); ++y) {
+            std::memcpy(pixel_at(canvas, at.x(), at.y() + y),
+                reinterpret_cast<const QRgb *>(scaled.constScanLine(cut.y() + y)) + cut.x(), row_bytes);
+        }
+    } else {
         QPainter painter(&canvas);
-        painter.drawImage((size - cut.width()) / 2, (size - cut.height()) / 2, cut);
+        painter.drawImage(at, scaled, cut);
     }
     _flood_fill_dark_corners(canvas, PHOTO_BG);
     _flatten_checkerboard(canvas, PHOTO_BG);

@@ -1,6 +1,7 @@
 #include "services/item_images.h"
 
 #include "gui_app.h"
+#include "photo_cases.h"
 #include "temp_dir.h"
 
 #include <QDir>
@@ -243,6 +244,24 @@ TEST_F(ItemImagesTest, GridTestRunsAfterTheDarkFill)
     const QImage photo = prepare_product_image(grid(320, 8, QColor(0, 0, 0), QColor(60, 60, 60)), 320);
     EXPECT_EQ(photo.pixel(1, 1), BG);
     EXPECT_EQ(photo.pixel(9, 1), qRgb(60, 60, 60));
+}
+
+// The stored results were prepared from the same generated pictures before preparation was
+// made faster; every pixel must stay as it was.
+TEST_F(ItemImagesTest, PreparedPicturesStayPixelForPixelAsTheyWere)
+{
+    for (const auto &photo : brewnest::testing::photo_cases()) {
+        for (const int side : brewnest::testing::PREPARED_SIDES) {
+            const QString name
+                = QStringLiteral("%1-%2.png").arg(QString::fromStdString(photo.name)).arg(side);
+            const QImage expected = QImage(QStringLiteral(TW_FIXTURES_DIR "/photos/") + name)
+                                        .convertToFormat(QImage::Format_RGB32);
+            ASSERT_FALSE(expected.isNull()) << name.toStdString();
+            const QImage prepared = prepare_product_image(photo.picture, side);
+            EXPECT_EQ(prepared.format(), QImage::Format_RGB32) << name.toStdString();
+            EXPECT_TRUE(prepared == expected) << name.toStdString();
+        }
+    }
 }
 
 TEST_F(ItemImagesTest, UnreadablePicturesAreRefused)
