@@ -2,6 +2,11 @@
 // corrections saved, refused after a counter close, and reprinted to a receipt file.
 
 #include "billing_fixture.h"
+#include "golden.h"
+#include "loopback_printer.h"
+
+#include "services/escpos.h"
+#include "services/printer.h"
 
 #include "ui/day/void_bills.h"
 #include "workflows/void_bills_spread.h"
@@ -145,6 +150,9 @@ TEST_F(VoidBillsTest, ACorrectionIsSavedQueuedAndReprinted)
 {
     const std::string local_id = sell(1);
     db.mark_uploads_synced({ { { local_id, db.pending_sync().at(0).created_at } }, {}, {} });
+    testing::LoopbackPrinter printer;
+    db.set_setting(SETTING_PRINTER, printer.target());
+    db.set_setting(SETTING_DRAWER, "1");
     VoidBillsDialog dialog(db, false, "ravi", receipts);
     dialog.table()->item(0, VoidBillsDialog::COL_QTY)->setText(QStringLiteral("6"));
     dialog.table()->selectRow(0);
@@ -156,11 +164,15 @@ TEST_F(VoidBillsTest, ACorrectionIsSavedQueuedAndReprinted)
 
     EXPECT_EQ(done.title, QStringLiteral("Bill updated"));
     const QString file = QString::fromStdString(receipts) + QStringLiteral("/T-0001.txt");
-    EXPECT_TRUE(done.text.startsWith(QStringLiteral("Bill T-0001 updated.\n"))) << done.text.toStdString();
+    EXPECT_TRUE(done.text.startsWith(
+        QStringLiteral("Bill T-0001 updated.\nPrinted on 127.0.0.1:%1\n").arg(printer.port())))
+        << done.text.toStdString();
     EXPECT_TRUE(done.text.endsWith(
         QStringLiteral("\nFile: ") + file + QStringLiteral("\nDuplicate bill — typed twice")))
         << done.text.toStdString();
     EXPECT_TRUE(QFileInfo::exists(file));
+    EXPECT_EQ(printer.connections(2).at(1), build_escpos(testing::read_file(file.toStdString())))
+        << "the corrected receipt, and a correction never opens the drawer";
     EXPECT_EQ(line_qtys(dialog.bills()[0].id), (std::vector<long long> { 3, 2, 1 }));
     ASSERT_EQ(db.pending_sync().size(), 1u);
     EXPECT_EQ(cell(dialog, 0, VoidBillsDialog::COL_AMOUNT), QStringLiteral("₹100.00"));
