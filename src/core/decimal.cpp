@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <stdexcept>
 #include <system_error>
 
@@ -16,9 +17,9 @@ namespace {
 
 using Coefficient = Decimal::Coefficient;
 
-// Exponents outside the usual context range (Emax 999999) are refused on parse, so no
-// operation ever scales by an absurd power of ten.
-constexpr long long MAX_ABS_EXPONENT = 999999;
+// Far past any amount of money, small enough that even a careless power of ten stays cheap.
+// Operations still scale only as far as their 28-digit result needs.
+constexpr long long MAX_ABS_EXPONENT = Decimal::MAX_EXPONENT;
 
 // Powers of ten that fit 64 bits; money sums stay among them, so they take no big-number work.
 constexpr int SMALL_POWERS = 20;
@@ -67,6 +68,9 @@ Coefficient shift_right_half_even(const Coefficient &value, int drop)
 {
     if (drop <= 0)
         return value;
+    // Fewer digits than places dropped: below half of one unit, whatever the digits.
+    if (drop > digit_count(value))
+        return 0;
     const Coefficient divisor = pow10(drop);
     const Coefficient magnitude = abs_of(value);
     Coefficient quotient = magnitude / divisor;
@@ -74,6 +78,14 @@ Coefficient shift_right_half_even(const Coefficient &value, int drop)
     if (twice_rest > divisor || (twice_rest == divisor && (quotient & 1) != 0))
         ++quotient;
     return value < 0 ? Coefficient(-quotient) : quotient;
+}
+
+Decimal checked(Decimal value)
+{
+    if (value.coefficient() != 0
+        && (value.exponent() > MAX_ABS_EXPONENT || value.exponent() < -MAX_ABS_EXPONENT))
+        throw std::overflow_error("decimal exponent out of range");
+    return value;
 }
 
 // Rounds to PRECISION significant digits, half to even.
@@ -89,7 +101,19 @@ Decimal fit_precision(Coefficient coefficient, int exponent)
             ++exponent;
         }
     }
-    return Decimal(std::move(coefficient), exponent);
+    return checked(Decimal(std::move(coefficient), exponent));
+}
+
+// A zero keeps its exponent as General Decimal Arithmetic does, clamped to the range.
+Decimal zero_at(long long exponent)
+{
+    return Decimal(0, static_cast<int>(std::clamp(exponent, -MAX_ABS_EXPONENT, MAX_ABS_EXPONENT)));
+}
+
+// Position of the leading digit: 123 has 2, 0.05 has -2.
+long long adjusted_exponent(const Decimal &value)
+{
+    return static_cast<long long>(value.exponent()) + digit_count(value.coefficient()) - 1;
 }
 
 // The digits as a whole number.
@@ -248,6 +272,29 @@ Decimal Decimal::operator+(const Decimal &other) const
     const int exponent = std::min(exponent_, other.exponent_);
     if (exponent_ == other.exponent_)
         return fit_precision(coefficient_ + other.coefficient_, exponent);
+    if (coefficient_ == 0 && other.coefficient_ == 0)
+        return Decimal(0, exponent);
+    if (other.coefficient_ == 0 || coefficient_ == 0) {
+        // x + 0 keeps x's digits; the zero only lowers the exponent, as far as precision allows.
+        const Decimal &value = coefficient_ == 0 ? other : *this;
+        const int room = std::max(0, PRECISION - digit_count(value.coefficient_));
+        const int target = std::max(exponent, value.exponent_ - room);
+        return fit_precision(value.coefficient_ * pow10(value.exponent_ - target), target);
+    }
+    // Exponents first: an operand wholly below the rounding digit of the result only decides
+    // the rounding, so it stands in as one unit just below that digit (as General Decimal
+    // Arithmetic does), and no power of ten beyond the result's width is ever built.
+    const bool this_leads = adjusted_exponent(*this) >= adjusted_exponent(other);
+    const Decimal &high = this_leads ? *this : other;
+    const Decimal &low = this_leads ? other : *this;
+    const long long sticky_below
+        = std::min<long long>(high.exponent_, adjusted_exponent(high) - PRECISION - 1);
+    if (adjusted_exponent(low) < sticky_below) {
+        const int sticky_exponent = static_cast<int>(sticky_below - 1);
+        const Coefficient sum
+            = high.coefficient_ * pow10(high.exponent_ - sticky_exponent) + (low.coefficient_ < 0 ? -1 : 1);
+        return fit_precision(sum, sticky_exponent);
+    }
     const Coefficient sum
         = coefficient_ * pow10(exponent_ - exponent) + other.coefficient_ * pow10(other.exponent_ - exponent);
     return fit_precision(sum, exponent);
@@ -260,7 +307,10 @@ Decimal Decimal::operator-(const Decimal &other) const
 
 Decimal Decimal::operator*(const Decimal &other) const
 {
-    return fit_precision(coefficient_ * other.coefficient_, exponent_ + other.exponent_);
+    const int exponent = exponent_ + other.exponent_;
+    if (coefficient_ == 0 || other.coefficient_ == 0)
+        return zero_at(exponent);
+    return fit_precision(coefficient_ * other.coefficient_, exponent);
 }
 
 Decimal Decimal::operator/(const Decimal &other) const
@@ -269,7 +319,7 @@ Decimal Decimal::operator/(const Decimal &other) const
         throw std::domain_error("division by zero");
     const int ideal = exponent_ - other.exponent_;
     if (coefficient_ == 0)
-        return Decimal(0, ideal);
+        return zero_at(ideal);
 
     // One guard digit past the precision plus a sticky digit, then one correct rounding.
     const int shift = digit_count(other.coefficient_) - digit_count(coefficient_) + PRECISION + 1;
@@ -318,8 +368,24 @@ Decimal &Decimal::operator-=(const Decimal &other)
 
 namespace {
 
+int sign_of(const Decimal &value)
+{
+    return value.coefficient() < 0 ? -1 : (value.coefficient() > 0 ? 1 : 0);
+}
+
+// Signs, then leading digits, and only for equal leading digits the aligned coefficients, whose
+// alignment is then bounded by the operands' own lengths.
 int compare(const Decimal &a, const Decimal &b)
 {
+    const int sign = sign_of(a);
+    if (sign != sign_of(b))
+        return sign < sign_of(b) ? -1 : 1;
+    if (sign == 0)
+        return 0;
+    const long long adjusted_a = adjusted_exponent(a);
+    const long long adjusted_b = adjusted_exponent(b);
+    if (adjusted_a != adjusted_b)
+        return (adjusted_a < adjusted_b ? -1 : 1) * sign;
     const int exponent = std::min(a.exponent(), b.exponent());
     const Coefficient left = a.coefficient() * pow10(a.exponent() - exponent);
     const Coefficient right = b.coefficient() * pow10(b.exponent() - exponent);
@@ -387,13 +453,21 @@ bool Decimal::is_integer() const
 {
     if (exponent_ >= 0 || coefficient_ == 0)
         return true;
+    if (-exponent_ >= digit_count(coefficient_))
+        return false;
     return coefficient_ % pow10(-exponent_) == 0;
 }
 
 long long Decimal::to_integer() const
 {
+    if (coefficient_ == 0 || adjusted_exponent(*this) < 0)
+        return 0;
+    if (adjusted_exponent(*this) > 18)
+        throw std::overflow_error("decimal too large for a whole number");
     Coefficient whole = exponent_ >= 0 ? Coefficient(coefficient_ * pow10(exponent_))
                                        : Coefficient(coefficient_ / pow10(-exponent_));
+    if (whole > std::numeric_limits<long long>::max() || whole < std::numeric_limits<long long>::min())
+        throw std::overflow_error("decimal too large for a whole number");
     return whole.convert_to<long long>();
 }
 

@@ -13,13 +13,16 @@ class Decimal {
 public:
     using Coefficient = boost::multiprecision::cpp_int;
     static constexpr int PRECISION = 28;
+    // Largest exponent magnitude parsed or produced; a result beyond throws std::overflow_error.
+    static constexpr int MAX_EXPONENT = 9999;
 
     Decimal(); // 0
     Decimal(long long value); // NOLINT: integers convert implicitly, as in arithmetic with literals
     Decimal(Coefficient coefficient, int exponent);
 
     // Parses decimal text (blanks around ignored, optional sign, digits with optional point,
-    // optional exponent). Throws UserError for malformed or non-finite text ("NaN", "Infinity").
+    // optional exponent). Throws UserError for malformed or non-finite text ("NaN", "Infinity")
+    // and for exponents beyond MAX_EXPONENT.
     static Decimal parse(std::string_view text);
     // Same, without throwing: returns false when the text is not a finite decimal number.
     static bool try_parse(std::string_view text, Decimal &out);
@@ -50,7 +53,7 @@ public:
     bool is_zero() const;
     bool is_negative() const; // strictly below zero
     bool is_integer() const; // no non-zero digits after the point
-    long long to_integer() const; // truncates toward zero
+    long long to_integer() const; // truncates toward zero; throws std::overflow_error past 64 bits
 
     const Coefficient &coefficient() const { return coefficient_; }
     int exponent() const { return exponent_; }

@@ -58,8 +58,9 @@ TEST(Decimal, ParseKeepsTheExponentAndPrintsTheGeneralDecimalForms)
 
 TEST(Decimal, RefusesMalformedAndNonFiniteText)
 {
-    for (const char *text : { "", " ", "abc", "1,000", "₹12", "12 34", "1e", "1e+", ".", "-", "--1", "1.2.3",
-             "NaN", "nan", "-Infinity", "Inf", "sNaN", "0x10", "1e99999999999" }) {
+    for (const char *text :
+        { "", " ", "abc", "1,000", "₹12", "12 34", "1e", "1e+", ".", "-", "--1", "1.2.3", "NaN", "nan",
+            "-Infinity", "Inf", "sNaN", "0x10", "1e99999999999", "1E+10000", "1e999999", "1e-10000" }) {
         SCOPED_TRACE(text);
         Decimal out(42);
         EXPECT_FALSE(Decimal::try_parse(text, out));
@@ -133,6 +134,49 @@ TEST(Decimal, ArithmeticRoundsTo28DigitsHalfEven)
     EXPECT_THROW(d("1") / d("0.00"), std::domain_error);
 }
 
+// Operands far apart: the smaller one only decides the rounding of the larger. Results as
+// Python's decimal module gives them at 28 digits with the exponent range of this type.
+TEST(Decimal, AddsOperandsFarApartByTheirLeadingDigits)
+{
+    const std::vector<ArithmeticCase> cases = {
+        { "1E+9999", '+', "1E-9999", "1.000000000000000000000000000E+9999" },
+        { "1E+9999", '-', "1E-9999", "1.000000000000000000000000000E+9999" },
+        { "1E-9999", '-', "1E+9999", "-1.000000000000000000000000000E+9999" },
+        { "1", '+', "1E-30", "1.000000000000000000000000000" },
+        { "1", '-', "1E-30", "1.000000000000000000000000000" },
+        { "1E+10", '-', "1E-100", "10000000000.00000000000000000" },
+        { "0.5", '+', "1E-40", "0.5000000000000000000000000000" },
+        { "9999999999999999999999999999", '+', "0.5", "1.000000000000000000000000000E+28" },
+        { "1234567890123456789012345677", '+', "0.5", "1234567890123456789012345678" },
+        { "1234567890123456789012345678", '+', "0.5", "1234567890123456789012345678" },
+        { "1234567890123456789012345678", '+', "0.5000000000000000000000000000001",
+            "1234567890123456789012345679" },
+        { "1E+28", '+', "15", "1.000000000000000000000000002E+28" },
+        { "1E+28", '-', "5", "9999999999999999999999999995" },
+        { "1E+28", '-', "5E-9999", "1.000000000000000000000000000E+28" },
+        { "1", '+', "0E-9999", "1.000000000000000000000000000" },
+        { "0E+9999", '+', "1", "1" },
+        { "123.45", '+', "0E-3", "123.450" },
+        { "5E-9999", '-', "5E-9999", "0E-9999" },
+        { "1E+9999", '*', "1E-9999", "1" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.a) + " " + c.op + " " + c.b);
+        const Decimal result
+            = c.op == '+' ? d(c.a) + d(c.b) : (c.op == '-' ? d(c.a) - d(c.b) : d(c.a) * d(c.b));
+        EXPECT_EQ(result.to_string(), c.result);
+    }
+    EXPECT_LT(d("1E-9999"), d("1E+9999"));
+    EXPECT_GT(d("-1E-9999"), d("-1E+9999"));
+    EXPECT_EQ(d("1E+9999"), d("10E+9998"));
+    EXPECT_FALSE(d("1E-9999").is_integer());
+    EXPECT_THROW(d("1E+9999") * d("1E+1"), std::overflow_error);
+    EXPECT_THROW(d("1E-9999") / d("1E+9999"), std::overflow_error);
+    EXPECT_THROW(d("1E+9999").to_integer(), std::overflow_error);
+    EXPECT_THROW(d("9223372036854775808").to_integer(), std::overflow_error);
+    EXPECT_EQ(d("9223372036854775807").to_integer(), 9223372036854775807LL);
+}
+
 TEST(Decimal, QuantizeRoundsHalfToEven)
 {
     const std::vector<TextCase> cases = {
@@ -161,7 +205,8 @@ TEST(Decimal, QuantizeRoundsHalfToEven)
     EXPECT_EQ(d("99999999999999999999999999.99").quantize(2).to_string(), "99999999999999999999999999.99");
     EXPECT_THROW(d("999999999999999999999999999").quantize(2), std::overflow_error);
     EXPECT_THROW(d("1E+30").to_fixed(2), std::overflow_error);
-    EXPECT_THROW(d("1E+999999").quantize(2), std::overflow_error);
+    EXPECT_THROW(d("1E+9999").quantize(2), std::overflow_error);
+    EXPECT_EQ(d("1E-9999").quantize(2).to_string(), "0.00");
     EXPECT_EQ(d("0E+50").quantize(2).to_string(), "0.00");
 }
 
