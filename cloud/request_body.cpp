@@ -1,5 +1,6 @@
 #include "request_body.h"
 
+#include "core/amount_rule.h"
 #include "core/utf8_text.h"
 
 namespace brewnest::cloud {
@@ -83,6 +84,10 @@ std::optional<std::string> BodyObject::read_text(
     std::string text = value.get<std::string>();
     if (rule.trim)
         text = trim(text);
+    if (rule.printable && has_control_character(text)) {
+        add_error(loc_of(name), "string_pattern_mismatch", "Control characters are not allowed");
+        return std::nullopt;
+    }
     const std::size_t length = code_point_count(text);
     if (length < rule.min_length) {
         add_error(loc_of(name), "string_too_short", "String is too short");
@@ -95,23 +100,33 @@ std::optional<std::string> BodyObject::read_text(
     return text;
 }
 
-std::optional<Decimal> BodyObject::read_decimal(const char *name, const json &value) const
+std::optional<Decimal> BodyObject::read_amount(const char *name, const json &value, bool rate) const
 {
-    Decimal parsed;
-    bool ok = false;
-    if (value.is_string())
-        ok = Decimal::try_parse(value.get<std::string>(), parsed);
-    else if (value.is_number_integer() || value.is_number_unsigned())
-        ok = Decimal::try_parse(value.dump(), parsed);
-    else if (value.is_number_float()) {
-        parsed = Decimal::from_double(value.get<double>());
-        ok = true;
-    }
-    if (!ok) {
+    const auto parsed = read_json_decimal(value);
+    const AmountFault fault
+        = !parsed ? AmountFault::not_plain : (rate ? gst_rate_fault(*parsed) : amount_fault(*parsed));
+    switch (fault) {
+    case AmountFault::none:
+        return parsed;
+    case AmountFault::not_plain:
         add_error(loc_of(name), "decimal_parsing", "Input should be a valid decimal");
-        return std::nullopt;
+        break;
+    case AmountFault::negative:
+        add_error(loc_of(name), "greater_than_equal", "Input should be greater than or equal to 0");
+        break;
+    case AmountFault::whole_digits:
+        add_error(loc_of(name), "decimal_whole_digits",
+            "Decimal input should have no more than 12 digits before the decimal point");
+        break;
+    case AmountFault::places:
+        add_error(
+            loc_of(name), "decimal_max_places", "Decimal input should have no more than 2 decimal places");
+        break;
+    case AmountFault::above_maximum:
+        add_error(loc_of(name), "less_than_equal", "Input should be less than or equal to 100");
+        break;
     }
-    return parsed;
+    return std::nullopt;
 }
 
 std::optional<std::string> BodyObject::text(const char *name, TextRule rule) const
@@ -132,35 +147,57 @@ std::optional<std::string> BodyObject::optional_text(const char *name, TextRule 
     return read_text(name, *value, rule);
 }
 
-std::optional<Decimal> BodyObject::decimal(const char *name) const
+std::optional<Decimal> BodyObject::amount(const char *name) const
 {
     const json *value = member(name);
     if (!value) {
         add_error(loc_of(name), "missing", "Field required");
         return std::nullopt;
     }
-    return read_decimal(name, *value);
+    return read_amount(name, *value, false);
 }
 
-std::optional<Decimal> BodyObject::optional_decimal(const char *name) const
+std::optional<Decimal> BodyObject::optional_amount(const char *name) const
 {
     const json *value = member(name);
     if (!value || value->is_null())
         return std::nullopt;
-    return read_decimal(name, *value);
+    return read_amount(name, *value, false);
 }
 
-std::optional<long long> BodyObject::integer(const char *name) const
+std::optional<Decimal> BodyObject::optional_gst_rate(const char *name) const
+{
+    const json *value = member(name);
+    if (!value || value->is_null())
+        return std::nullopt;
+    return read_amount(name, *value, true);
+}
+
+std::optional<long long> BodyObject::integer(const char *name, long long minimum, long long maximum) const
 {
     const json *value = member(name);
     if (!value) {
         add_error(loc_of(name), "missing", "Field required");
         return std::nullopt;
     }
-    if (value->is_number_integer())
-        return value->get<long long>();
-    add_error(loc_of(name), "int_type", "Input should be a valid integer");
-    return std::nullopt;
+    if (!value->is_number_integer()) {
+        add_error(loc_of(name), "int_type", "Input should be a valid integer");
+        return std::nullopt;
+    }
+    // JSON integers from 0 up are unsigned, and may not fit a signed 64-bit number at all.
+    if (value->is_number_unsigned()
+            ? value->get<unsigned long long>() > static_cast<unsigned long long>(maximum)
+            : value->get<long long>() > maximum) {
+        add_error(loc_of(name), "less_than_equal",
+            ("Input should be less than or equal to " + std::to_string(maximum)).c_str());
+        return std::nullopt;
+    }
+    if (value->get<long long>() < minimum) {
+        add_error(loc_of(name), "greater_than_equal",
+            ("Input should be greater than or equal to " + std::to_string(minimum)).c_str());
+        return std::nullopt;
+    }
+    return value->get<long long>();
 }
 
 const json *BodyObject::list(const char *name) const

@@ -31,6 +31,9 @@ struct TextRule {
     std::size_t min_length = 0; // after trimming when `trim` is set
     std::size_t max_length = 200;
     bool trim = true;
+    // Names and other texts that reach a receipt printer refuse control characters, which the
+    // printer would run as commands (a drawer kick, a cut).
+    bool printable = false;
 };
 
 // One object of the body, or an element within it, with its location for error entries.
@@ -40,12 +43,17 @@ public:
 
     // A member that must be present. Each returns none after recording an error.
     std::optional<std::string> text(const char *name, TextRule rule = {}) const;
-    std::optional<Decimal> decimal(const char *name) const;
-    std::optional<long long> integer(const char *name) const;
+    // Amounts follow the rule of core/amount_rule.h: plain decimal text or a JSON number, never
+    // negative, at most 12 digits before the point and 2 after.
+    std::optional<Decimal> amount(const char *name) const;
+    // A whole number from `minimum` to `maximum`.
+    std::optional<long long> integer(const char *name, long long minimum, long long maximum) const;
 
     // Missing or null members give none without an error.
     std::optional<std::string> optional_text(const char *name, TextRule rule = {}) const;
-    std::optional<Decimal> optional_decimal(const char *name) const;
+    std::optional<Decimal> optional_amount(const char *name) const;
+    // A GST percentage: an amount from 0 to 100.
+    std::optional<Decimal> optional_gst_rate(const char *name) const;
 
     // Present with a value other than null.
     bool has(const char *name) const;
@@ -61,7 +69,7 @@ public:
 private:
     const json *member(const char *name) const;
     std::optional<std::string> read_text(const char *name, const json &value, const TextRule &rule) const;
-    std::optional<Decimal> read_decimal(const char *name, const json &value) const;
+    std::optional<Decimal> read_amount(const char *name, const json &value, bool rate) const;
 
     const json &value_;
     json loc_;

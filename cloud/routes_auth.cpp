@@ -121,7 +121,7 @@ void owner_signup(Exchange &ex)
     RequestBody body = ex.body();
     const auto phone = body.root().text("email", USERNAME_RULE);
     const auto password = body.root().text("password", NEW_PASSWORD_RULE);
-    const auto shop_name = body.root().text("shop_name", { 1, 120, true });
+    const auto shop_name = body.root().text("shop_name", { 1, 120, true, true });
     const auto timezone = body.root().optional_text("timezone", { 1, 64, true });
     if (timezone && !QTimeZone::isTimeZoneIdAvailable(QByteArray::fromStdString(*timezone)))
         body.root().add_error(body.root().loc_of("timezone"), "value_error", "Unknown time zone");

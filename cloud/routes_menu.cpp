@@ -117,15 +117,12 @@ struct ItemFields {
 ItemFields read_item_fields(const BodyObject &body, bool required)
 {
     ItemFields fields;
-    const TextRule name_rule { 1, 120, true };
+    const TextRule name_rule { 1, 120, true, true };
     fields.name = required ? body.text("name", name_rule) : body.optional_text("name", name_rule);
-    const auto price = required ? body.decimal("price") : body.optional_decimal("price");
-    if (price && price->is_negative())
-        body.add_error(
-            body.loc_of("price"), "greater_than_equal", "Input should be greater than or equal to 0");
-    else if (price)
+    const auto price = required ? body.amount("price") : body.optional_amount("price");
+    if (price)
         fields.price = price->to_string();
-    fields.category_name = body.optional_text("category_name", { 0, 60, true });
+    fields.category_name = body.optional_text("category_name", { 0, 60, true, true });
     return fields;
 }
 

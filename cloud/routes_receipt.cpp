@@ -50,13 +50,14 @@ void put_settings(Exchange &ex)
     for (const auto &[name, max_length] : texts) {
         if (!root.present(name))
             continue;
-        auto value = root.optional_text(name, { 0, max_length, true });
+        // The address may hold line breaks; the printer route drops the other controls.
+        auto value = root.optional_text(name, { 0, max_length, true, std::string_view(name) != "address" });
         if (value && std::string_view(name) == "gstin")
             value = to_upper_ascii(*value);
         changes.emplace_back(name, value && !value->empty() ? value : std::nullopt);
     }
     if (root.present("gst_rate")) {
-        const auto rate = root.optional_decimal("gst_rate");
+        const auto rate = root.optional_gst_rate("gst_rate");
         changes.emplace_back("gst_rate", rate ? rate->to_string() : "5");
     }
     body.finish();

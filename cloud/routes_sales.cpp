@@ -1,5 +1,6 @@
 // Uploads from the counter: bills (new or corrected), voids and counter closes.
 
+#include "core/amount_rule.h"
 #include "core/instant.h"
 #include "core/utf8_text.h"
 #include "exchange.h"
@@ -51,10 +52,10 @@ BillUpload read_bill(const BodyObject &body)
     BillUpload bill;
     bill.local_id = body.text("local_id", ID_RULE);
     bill.bill_number = body.text("bill_number", { 1, 32, true });
-    bill.total = decimal_text(body.decimal("total"));
-    bill.discount = decimal_text(body.optional_decimal("discount"));
-    bill.tax = decimal_text(body.optional_decimal("tax"));
-    bill.list_total = decimal_text(body.optional_decimal("list_total"));
+    bill.total = decimal_text(body.amount("total"));
+    bill.discount = decimal_text(body.optional_amount("discount"));
+    bill.tax = decimal_text(body.optional_amount("tax"));
+    bill.list_total = decimal_text(body.optional_amount("list_total"));
     if (const auto mode = body.text("payment_mode", { 1, 32, true }))
         bill.payment_mode = to_lower_ascii(*mode);
     bill.created_at = instant_member(body, "created_at", true);
@@ -66,13 +67,10 @@ BillUpload read_bill(const BodyObject &body)
             const BodyObject item = body.element("items", i);
             BillLine line;
             line.item_id = item.optional_text("item_id", { 0, 64, true });
-            line.item_name = item.text("item_name", { 1, 200, false });
-            line.qty = item.integer("qty");
-            if (line.qty && *line.qty < 0)
-                item.add_error(
-                    item.loc_of("qty"), "greater_than_equal", "Input should be greater than or equal to 0");
-            line.unit_price = decimal_text(item.decimal("unit_price"));
-            line.subtotal = decimal_text(item.decimal("subtotal"));
+            line.item_name = item.text("item_name", { 1, 200, false, true });
+            line.qty = item.integer("qty", 1, MAX_LINE_QTY);
+            line.unit_price = decimal_text(item.amount("unit_price"));
+            line.subtotal = decimal_text(item.amount("subtotal"));
             bill.lines.push_back(std::move(line));
         }
     }
@@ -192,9 +190,9 @@ void sync_counter_close(Exchange &ex)
             root.add_error(root.loc_of("biz_date"), "date_parsing", "Input should be a valid date");
     }
     const auto cashier = root.optional_text("cashier", { 0, 64, true });
-    const auto counted = root.decimal("counted_cash");
-    const auto petty = root.optional_decimal("petty_cash");
-    const auto eod_petty = root.optional_decimal("eod_petty_cash");
+    const auto counted = root.amount("counted_cash");
+    const auto petty = root.optional_amount("petty_cash");
+    const auto eod_petty = root.optional_amount("eod_petty_cash");
     const auto notes = root.optional_text("notes", { 0, 1000, true });
     json expenses = json::array();
     if (root.has("expenses")) {
@@ -204,7 +202,7 @@ void sync_counter_close(Exchange &ex)
             for (std::size_t i = 0; i < list->size() && i < MAX_EXPENSES; ++i) {
                 const BodyObject expense = root.element("expenses", i);
                 const auto particular = expense.text("particular", { 1, 200, true });
-                const auto amount = expense.decimal("amount");
+                const auto amount = expense.amount("amount");
                 if (particular && amount)
                     expenses.push_back(
                         { { "particular", *particular }, { "amount", amount->quantize(2).to_string() } });

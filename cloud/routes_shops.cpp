@@ -14,7 +14,7 @@ void create_branch(Exchange &ex)
     const Caller &caller = ex.caller();
     ex.require(caller.shop_id, Permission::BranchCreate);
     RequestBody body = ex.body();
-    const auto shop_name = body.root().text("shop_name", { 1, 120, true });
+    const auto shop_name = body.root().text("shop_name", { 1, 120, true, true });
     body.finish();
 
     json answer = ex.store.write([&](SQLite::Database &db) {

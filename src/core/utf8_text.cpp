@@ -1,5 +1,7 @@
 #include "core/utf8_text.h"
 
+#include <algorithm>
+
 namespace brewnest {
 
 namespace {
@@ -142,6 +144,14 @@ std::string to_upper_ascii(std::string_view text)
         if (c >= 'a' && c <= 'z')
             c = static_cast<char>(c - 'a' + 'A');
     return out;
+}
+
+bool has_control_character(std::string_view text)
+{
+    return std::any_of(text.begin(), text.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 0x20 || byte == 0x7f;
+    });
 }
 
 } // namespace brewnest

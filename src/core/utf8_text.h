@@ -16,5 +16,8 @@ std::string centre(std::string_view utf8, std::size_t width);
 std::string trim(std::string_view text);
 std::string to_lower_ascii(std::string_view text);
 std::string to_upper_ascii(std::string_view text);
+// True when the text holds a C0 control character or DEL: names holding one are refused, since
+// a receipt printer would take it for a command.
+bool has_control_character(std::string_view text);
 
 } // namespace brewnest

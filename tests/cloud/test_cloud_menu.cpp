@@ -110,6 +110,26 @@ TEST_F(CloudMenuTest, MenuRefusals)
         { "price not a number",
             [&] { owner->create_menu_item(DEMO_SHOP, item_body("item-2", "X", "abc", "")); }, 422 },
         { "no id", [&] { owner->create_menu_item(DEMO_SHOP, item_body("", "X", "1", "")); }, 422 },
+        { "price in exponent form",
+            [&] { owner->create_menu_item(DEMO_SHOP, item_body("item-2", "X", "1e999999", "")); }, 422 },
+        { "price with three places",
+            [&] { owner->create_menu_item(DEMO_SHOP, item_body("item-2", "X", "1.005", "")); }, 422 },
+        { "drawer kick in a name",
+            [&] {
+                owner->create_menu_item(DEMO_SHOP,
+                    item_body("item-2",
+                        std::string("TEA\x1bp\0\x19"
+                                    "d",
+                            8),
+                        "1", ""));
+            },
+            422 },
+        { "cut in a category",
+            [&] {
+                owner->create_menu_item(
+                    DEMO_SHOP, item_body("item-2", "TEA", "1", std::string("Tea\x1dV\0X", 7)));
+            },
+            422 },
         { "id with a slash", [&] { owner->create_menu_item(DEMO_SHOP, item_body("../x", "X", "1", "")); },
             422 },
         { "unknown item", [&] { owner->update_menu_item(DEMO_SHOP, "nope", item_body("", "X", "1", "")); },
@@ -186,6 +206,12 @@ TEST_F(CloudMenuTest, ReceiptSettingsOnBothPaths)
     } invalid[] = {
         { "unknown template", { { "receipt_template", "fancy" } } },
         { "rate not a number", { { "gst_rate", "five" } } },
+        { "rate in exponent form", { { "gst_rate", "1e999999" } } },
+        { "rate above 100", { { "gst_rate", 101 } } },
+        { "phone with a control",
+            { { "receipt_phone",
+                "98\x1b"
+                "p" } } },
         { "address not text", { { "address", 12 } } },
     };
     for (const auto &c : invalid) {

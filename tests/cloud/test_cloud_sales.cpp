@@ -185,6 +185,11 @@ TEST_F(CloudSalesTest, SalesRefusals)
     bad_time["created_at"] = "yesterday";
     Json no_id = bill("r3", "cash", morning, 1);
     no_id.erase("local_id");
+    auto changed = [&](const char *where, const Json &value) {
+        Json body = bill("r4", "cash", morning, 1);
+        body[Json::json_pointer(where)] = value;
+        return body;
+    };
     const struct {
         const char *what;
         Json body;
@@ -193,6 +198,21 @@ TEST_F(CloudSalesTest, SalesRefusals)
         { "quantity not a number", bad_line, R"(["body","items",0,"qty"])" },
         { "time not an instant", bad_time, R"(["body","created_at"])" },
         { "no local id", no_id, R"(["body","local_id"])" },
+        { "total in exponent form", changed("/total", "1e999999"), R"(["body","total"])" },
+        { "total too large", changed("/total", "1000000000000.00"), R"(["body","total"])" },
+        { "tax with three places", changed("/tax", "0.125"), R"(["body","tax"])" },
+        { "negative discount", changed("/discount", "-1"), R"(["body","discount"])" },
+        { "price as NaN", changed("/items/0/unit_price", "NaN"), R"(["body","items",0,"unit_price"])" },
+        { "quantity 0", changed("/items/0/qty", 0), R"(["body","items",0,"qty"])" },
+        { "quantity past 99999", changed("/items/0/qty", 3000000000LL), R"(["body","items",0,"qty"])" },
+        { "quantity past 64 bits", changed("/items/0/qty", 18446744073709551615ULL),
+            R"(["body","items",0,"qty"])" },
+        { "drawer kick in a name",
+            changed("/items/0/item_name",
+                std::string("TEA\x1bp\0\x19"
+                            "d",
+                    8)),
+            R"(["body","items",0,"item_name"])" },
     };
     for (const auto &c : invalid) {
         try {
@@ -206,6 +226,11 @@ TEST_F(CloudSalesTest, SalesRefusals)
     EXPECT_EQ(refusal([&] { cashier->void_bill(DEMO_SHOP, "r1", void_payload("other", "mismatch")); }), 422);
     EXPECT_EQ(refusal([&] {
         cashier->sync_counter_close(DEMO_SHOP, { { "biz_date", "2024-13-01" }, { "counted_cash", "1" } });
+    }),
+        422);
+    EXPECT_EQ(refusal([&] {
+        cashier->sync_counter_close(
+            DEMO_SHOP, { { "biz_date", "2024-05-01" }, { "counted_cash", "1e999999" } });
     }),
         422);
 
