@@ -45,6 +45,22 @@ bool all_ascii(const QString &text)
     return true;
 }
 
+// Receipt text reaches the printer as bytes, so a control character in an item name would run as
+// a command (ESC p kicks the drawer, GS V cuts). CR LF becomes LF and every other C0 control a
+// space, which keeps the columns; UTF-8 never uses these bytes inside a longer character.
+std::string printer_safe_text(const std::string &utf8)
+{
+    std::string text;
+    text.reserve(utf8.size());
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(utf8[i]);
+        if (byte == '\r' && i + 1 < utf8.size() && utf8[i + 1] == '\n')
+            continue;
+        text += byte < 0x20 && byte != '\n' ? ' ' : utf8[i];
+    }
+    return text;
+}
+
 } // namespace
 
 bool needs_image(const std::string &utf8)
@@ -58,14 +74,13 @@ std::string build_escpos(const std::string &utf8, bool cut, bool open_drawer, co
     if (open_drawer)
         job += DRAWER_KICK;
 
-    const QString substituted = with_fallbacks(utf8);
+    const std::string text = printer_safe_text(utf8);
+    const QString substituted = with_fallbacks(text);
     if (all_ascii(substituted)) {
-        QString body = substituted;
-        body.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         // Only 0..127 remain, which code page 437 maps to the same bytes.
-        job += body.toLatin1().toStdString();
+        job += substituted.toLatin1().toStdString();
     } else {
-        job += raster_bytes(render_receipt_image(utf8, PAPER_DOTS.at(paper), PAPER_COLUMNS.at(paper)));
+        job += raster_bytes(render_receipt_image(text, PAPER_DOTS.at(paper), PAPER_COLUMNS.at(paper)));
     }
 
     job += "\n\n\n\n";

@@ -1,6 +1,8 @@
 #include "services/escpos.h"
 #include "services/receipt_image.h"
 
+#include "billing/receipt_text.h"
+
 #include "gui_app.h"
 
 #include <QFontMetrics>
@@ -8,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 using namespace brewnest;
 
@@ -105,10 +108,39 @@ TEST(EscposJob, TextRouteBody)
         { "", "" },
         { "COMPLIMENTARY \u2014 No charge", "COMPLIMENTARY - No charge" },
         { "a\u2013b \u2018q\u2019 \u201cQ\u201d", "a-b 'q' \"Q\"" },
-        { "one\r\ntwo\rthree\n", "one\ntwo\rthree\n" },
+        { "one\r\ntwo\rthree\n", "one\ntwo three\n" },
+        { "a\tb\x1b@c\x7f", "a b @c\x7f" },
     };
     for (const Case &c : cases)
         EXPECT_EQ(build_escpos(c.text, false), INIT + c.body + FEEDS) << c.text;
+}
+
+// Item names that carry printer commands: the drawer kick (ESC p) and a full cut (GS V).
+TEST_F(EscposTest, ControlCharactersInNamesNeverReachThePrinter)
+{
+    auto receipt = [](const std::string &first, const std::string &second, const std::string &shop) {
+        return format_receipt(shop, "", "T-0001", "2024-05-01T10:20:30+00:00",
+            { CartLine("a", first, Decimal(12)), CartLine("b", second, Decimal(12)) }, Decimal(), Decimal(24),
+            "cash");
+    };
+    const std::string kick("TEA\x1bp\0\x19"
+                           "d",
+        8);
+    const std::string cut("TEA\x1dV\0X", 7);
+
+    const std::string job = build_escpos(receipt(kick, cut, "Demo Tea Shop"), true, false);
+    std::size_t cuts = 0;
+    for (std::size_t at = job.find(GS + "V"); at != std::string::npos; at = job.find(GS + "V", at + 1))
+        ++cuts;
+    EXPECT_EQ(cuts, 1u);
+    EXPECT_EQ(job.find(ESC + "p"), std::string::npos);
+    EXPECT_EQ(job.substr(job.size() - CUT.size()), CUT);
+    EXPECT_NE(job.find("TEA p  d x1"), std::string::npos);
+
+    // The picture route draws the same spaces, so its raster is that of the cleaned names.
+    const std::string shop = "Demo \u00b7 Tea Shop";
+    EXPECT_EQ(build_escpos(receipt(kick, cut, shop), true, false),
+        build_escpos(receipt("TEA p  d", "TEA V X", shop), true, false));
 }
 
 TEST_F(EscposTest, ImageRouteSendsTheWholeReceiptAsRaster)
