@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
+
 namespace brewnest {
 namespace {
 
@@ -15,9 +17,27 @@ using Json = ApiClient::Json;
 
 constexpr std::size_t ERROR_TEXT_CHARS = 300;
 
+// One path segment. "." and ".." pass percent-encoding unchanged and would move the request to
+// another path, so their dots are encoded too.
 std::string seg(const std::string &text)
 {
+    if (text == "." || text == "..")
+        return text == "." ? "%2E" : "%2E%2E";
     return url_escape(text);
+}
+
+// Only an answer of 200 to 299 is an accepted request: a redirect (which is never followed) or any
+// other status has not done what was asked.
+bool is_success(long status)
+{
+    return status >= 200 && status <= 299;
+}
+
+// A token goes into a request header: visible ASCII only, so it can never add a header line.
+bool is_header_safe_token(const std::string &token)
+{
+    return !token.empty()
+        && std::all_of(token.begin(), token.end(), [](char c) { return c > ' ' && c < 0x7f; });
 }
 
 std::string shop_path(const std::string &shop_id)
@@ -41,7 +61,7 @@ std::string status_text(long status)
 // The common refusal: "HTTP {status}: " and the start of the answer.
 void raise_for_status(const HttpResponse &response)
 {
-    if (response.status >= 400)
+    if (!is_success(response.status))
         throw ApiError(
             status_text(response.status) + ": " + left_code_points(response.body, ERROR_TEXT_CHARS),
             response.status);
@@ -147,7 +167,7 @@ Json ApiClient::shops_by_phone(const std::string &phone) const
     HttpRequest request
         = _request("GET", "/api/v1/auth/shops-by-phone?phone=" + url_escape(phone), LOOKUP_TIMEOUT, false);
     const HttpResponse response = perform_request(request);
-    if (response.status >= 400)
+    if (!is_success(response.status))
         return Json::array();
     return decode(response);
 }
@@ -172,7 +192,7 @@ Json ApiClient::cashier_login(
     }
     if (response.status == 401)
         throw ApiError("Wrong shop, username, or password.", response.status);
-    if (response.status >= 400) {
+    if (!is_success(response.status)) {
         const std::optional<Json> body = try_decode(response.body);
         if (body && body->is_object()) {
             const auto detail = body->find("detail");
@@ -186,7 +206,7 @@ Json ApiClient::cashier_login(
     if (!data || !data->is_object())
         throw ApiError(FAILED, response.status);
     const auto access = data->find("access_token");
-    if (access == data->end() || !access->is_string() || access->get<std::string>().empty())
+    if (access == data->end() || !access->is_string() || !is_header_safe_token(access->get<std::string>()))
         throw ApiError(FAILED, response.status);
     set_token(access->get<std::string>());
     return std::move(*data);
@@ -204,7 +224,7 @@ Json ApiClient::owner_signup(const std::string &phone, const std::string &passwo
     request.body = to_json_text(Json { { "email", phone }, { "password", password },
         { "shop_name", shop_name }, { "name", shop_name }, { "timezone", timezone } });
     const HttpResponse response = perform_request(request);
-    if (response.status >= 400) {
+    if (!is_success(response.status)) {
         std::string message = response.body;
         if (response.content_type.rfind("application/json", 0) == 0) {
             const std::optional<Json> body = try_decode(response.body);
@@ -251,7 +271,7 @@ Json ApiClient::fetch_menu(const std::string &shop_id) const
 {
     const HttpResponse response
         = perform_request(_request("GET", shop_path(shop_id) + "/menu", REQUEST_TIMEOUT, true));
-    if (response.status < 200 || response.status > 299)
+    if (!is_success(response.status))
         throw ApiError(
             status_text(response.status) + " error for the menu of shop " + shop_id, response.status);
     return decode(response);
@@ -319,7 +339,7 @@ Json ApiClient::_receipt_settings(
         if (body)
             request.body = to_json_text(*body);
         const HttpResponse response = perform_request(request);
-        if (response.status < 400)
+        if (is_success(response.status))
             return decode(response);
         status = response.status;
         const std::optional<Json> decoded = try_decode(response.body);

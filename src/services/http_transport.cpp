@@ -4,6 +4,8 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -25,6 +27,9 @@ struct SlistDeleter {
 };
 struct MimeDeleter {
     void operator()(curl_mime *mime) const { curl_mime_free(mime); }
+};
+struct MultiDeleter {
+    void operator()(CURLM *multi) const { curl_multi_cleanup(multi); }
 };
 struct FileCloser {
     void operator()(std::FILE *file) const { std::fclose(file); }
@@ -61,6 +66,53 @@ int seek_file_part(void *user, curl_off_t offset, int origin)
 {
     auto *file = static_cast<std::FILE *>(user);
     return std::fseek(file, static_cast<long>(offset), origin) == 0 ? CURL_SEEKFUNC_OK : CURL_SEEKFUNC_FAIL;
+}
+
+// Runs the transfer with two limits: connecting within `timeout_seconds` (libcurl's own connect
+// time-out), then the whole exchange (sending the body, waiting, reading the answer) within the
+// same time again, however slowly the server trickles bytes. libcurl's low-speed check alone
+// lets a drip of one byte a second run for ever and counts an upload's stall on top.
+CURLcode perform_within(CURL *handle, long timeout_seconds)
+{
+    using Clock = std::chrono::steady_clock;
+    std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
+    if (!multi || curl_multi_add_handle(multi.get(), handle) != CURLM_OK)
+        return CURLE_OUT_OF_MEMORY;
+    const Clock::time_point started = Clock::now();
+    const auto limit = std::chrono::seconds(timeout_seconds);
+    std::optional<Clock::time_point> deadline;
+    CURLcode result = CURLE_OK;
+    for (;;) {
+        int running = 0;
+        if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
+            result = CURLE_SEND_ERROR;
+            break;
+        }
+        if (running == 0) {
+            int left = 0;
+            const CURLMsg *message = curl_multi_info_read(multi.get(), &left);
+            result = message && message->msg == CURLMSG_DONE ? message->data.result : CURLE_RECV_ERROR;
+            break;
+        }
+        if (!deadline) {
+            curl_off_t connected_us = 0;
+            if (curl_easy_getinfo(handle, CURLINFO_CONNECT_TIME_T, &connected_us) == CURLE_OK
+                && connected_us > 0)
+                deadline = started + std::chrono::microseconds(connected_us) + limit;
+        }
+        const Clock::time_point now = Clock::now();
+        if (deadline && now >= *deadline) {
+            result = CURLE_OPERATION_TIMEDOUT;
+            break;
+        }
+        // Short waits until connected, so the deadline starts close to the real connect time.
+        const auto wait = deadline ? std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - now)
+                                   : std::chrono::milliseconds(50);
+        curl_multi_poll(multi.get(), nullptr, 0,
+            static_cast<int>(std::clamp<long long>(wait.count() + 1, 1, 1000)), nullptr);
+    }
+    curl_multi_remove_handle(multi.get(), handle);
+    return result;
 }
 
 template <typename Value> void set_option(CURL *handle, CURLoption option, Value value)
@@ -116,10 +168,7 @@ HttpResponse perform_request(const HttpRequest &request)
     set_option(handle, CURLOPT_SSL_VERIFYHOST, 2L);
     set_option(handle, CURLOPT_FRESH_CONNECT, 1L);
     set_option(handle, CURLOPT_FORBID_REUSE, 1L);
-    // Per-phase limits: connecting, then no byte moving in either direction for as long.
     set_option(handle, CURLOPT_CONNECTTIMEOUT, request.timeout_seconds);
-    set_option(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    set_option(handle, CURLOPT_LOW_SPEED_TIME, request.timeout_seconds);
     set_option(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.max_answer_bytes));
     set_option(handle, CURLOPT_WRITEFUNCTION, &write_answer);
     set_option(handle, CURLOPT_WRITEDATA, &sink);
@@ -166,10 +215,13 @@ HttpResponse perform_request(const HttpRequest &request)
     }
     set_option(handle, CURLOPT_HTTPHEADER, headers.get());
 
-    const CURLcode code = curl_easy_perform(handle);
+    const CURLcode code = perform_within(handle, request.timeout_seconds);
     if (sink.over_limit || code == CURLE_FILESIZE_EXCEEDED)
         throw ApiError(
             "The server's answer is larger than " + std::to_string(request.max_answer_bytes) + " bytes");
+    if (code == CURLE_OPERATION_TIMEDOUT && error_text[0] == '\0')
+        throw ApiError(
+            "No answer from the server within " + std::to_string(request.timeout_seconds) + " seconds");
     if (code != CURLE_OK)
         throw ApiError(
             error_text[0] != '\0' ? std::string(error_text) : std::string(curl_easy_strerror(code)));

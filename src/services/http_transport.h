@@ -1,6 +1,6 @@
 #pragma once
-// One blocking HTTP exchange over its own libcurl connection, with per-phase time-outs and a cap
-// on the answer's size. The cloud client builds every request on this.
+// One blocking HTTP exchange over its own libcurl connection, with time-outs for connecting and
+// for the whole answer, and a cap on the answer's size. The cloud client builds every request on this.
 
 #include <cstddef>
 #include <optional>
@@ -24,7 +24,7 @@ struct HttpRequest {
     std::optional<std::string> body; // sent with `content_type`
     std::string content_type = "application/json";
     std::optional<FilePart> file; // multipart form instead of `body`
-    // Limit for connecting, and for any stretch in which no byte moves; not for the whole request.
+    // Limit for connecting, and again for the whole exchange once connected, whatever the server does.
     long timeout_seconds = 10;
     std::size_t max_answer_bytes = 8u << 20;
 };

@@ -116,4 +116,21 @@ private:
     int port_ = 0;
 };
 
+// A port on 127.0.0.1 that takes connections (the kernel completes them) but never reads a byte
+// or answers: a hung server, for as long as the object lives.
+class SilentPort {
+public:
+    SilentPort();
+    ~SilentPort();
+    SilentPort(const SilentPort &) = delete;
+    SilentPort &operator=(const SilentPort &) = delete;
+
+    int port() const { return port_; }
+    std::string base_url() const;
+
+private:
+    int socket_ = -1;
+    int port_ = 0;
+};
+
 } // namespace brewnest::testing

@@ -11,7 +11,10 @@
 
 #include <QFile>
 
+#include <chrono>
 #include <functional>
+#include <thread>
+#include <utility>
 
 namespace brewnest {
 namespace {
@@ -278,9 +281,79 @@ TEST_F(ApiClientTest, SuccessBodiesMustDecode)
     // Requests that return nothing do not read the body.
     server.answer("DELETE", "/api/v1/shops/s1/menu/items/i1/image", ScriptedAnswer::text(204, ""));
     EXPECT_NO_THROW(client.delete_item_image("s1", "i1"));
-    // Below 400 counts as success, a redirect included.
-    server.answer("GET", "/api/v1/owner/shops/s1/cashiers", ScriptedAnswer::json(302, "[]"));
-    EXPECT_EQ(client.list_cashiers("s1"), Json::array());
+}
+
+// A redirect is never followed, so it has not done what was asked: only 2xx is success.
+TEST_F(ApiClientTest, OnlyA2xxStatusIsSuccess)
+{
+    for (const int status : { 301, 302, 307, 308 }) {
+        SCOPED_TRACE(status);
+        server.answer("GET", "/api/v1/owner/shops/s1/cashiers", ScriptedAnswer::json(status, "[]"));
+        EXPECT_EQ(message_of([&] { client.list_cashiers("s1"); }), "HTTP " + std::to_string(status) + ": []");
+        server.answer("POST", "/api/v1/shops/s1/bills/sync", ScriptedAnswer::json(status, "{}"));
+        EXPECT_THROW(client.sync_bill("s1", Json::object()), ApiError);
+        server.answer(
+            "GET", "/api/v1/auth/shops-by-phone", ScriptedAnswer::json(status, R"([{"shop_id": "s1"}])"));
+        EXPECT_EQ(client.shops_by_phone("9845012345"), Json::array());
+        server.answer("POST", "/api/v1/auth/cashier/login",
+            ScriptedAnswer::json(status, R"({"access_token": "t", "role": "owner"})"));
+        EXPECT_EQ(
+            message_of([&] { client.cashier_login("s1", "ravi", "pw"); }), "Login failed. Please try again.");
+        server.answer("PUT", "/api/v1/owner/shops/s1/receipt-settings", ScriptedAnswer::json(status, "{}"));
+        EXPECT_THROW(client.update_receipt_settings("s1", Json::object()), ApiError);
+    }
+    EXPECT_EQ(client.token(), "tok-1");
+}
+
+// The token becomes a request header: a line break in it would add a header of the server's choosing.
+TEST_F(ApiClientTest, LoginTokenMustBeVisibleAscii)
+{
+    for (const std::string token : { "abc\r\nX-Evil: 1", "abc def", "abc\tdef", "caf\u00e9", "" }) {
+        SCOPED_TRACE(token);
+        server.answer("POST", "/api/v1/auth/cashier/login",
+            ScriptedAnswer::json(200, Json { { "access_token", token }, { "role", "owner" } }.dump()));
+        EXPECT_EQ(
+            message_of([&] { client.cashier_login("s1", "ravi", "pw"); }), "Login failed. Please try again.");
+        EXPECT_EQ(client.token(), "tok-1");
+    }
+    server.answer("POST", "/api/v1/auth/cashier/login",
+        ScriptedAnswer::json(200, R"({"access_token": "eyJ.a-b_c~+/=", "role": "owner"})"));
+    client.cashier_login("s1", "ravi", "pw");
+    EXPECT_EQ(client.token(), "eyJ.a-b_c~+/=");
+}
+
+TEST_F(ApiClientTest, DotSegmentsStayInsideTheirPath)
+{
+    for (const auto &[id, sent] : { std::pair<std::string, std::string> { ".", "%2E" }, { "..", "%2E%2E" },
+             { "...", "..." }, { "a.b", "a.b" } }) {
+        server.clear_requests();
+        message_of([&] { client.delete_item_image("s1", id); });
+        EXPECT_EQ(only_request().target, "/api/v1/shops/s1/menu/items/" + sent + "/image") << id;
+    }
+    server.clear_requests();
+    EXPECT_THROW(client.fetch_menu(".."), ApiError);
+    EXPECT_EQ(only_request().target, "/api/v1/shops/%2E%2E/menu");
+}
+
+// The login's own limit is 10 s: a hung service fails it by then, for a body sent or none.
+TEST_F(ApiClientTest, LoginAndMenuFailWithinTheirLimitOnASilentService)
+{
+    testing::SilentPort silent;
+    ApiClient hung(silent.base_url(), std::string("tok-1"));
+    double login_seconds = 0;
+    double menu_seconds = 0;
+    auto timed = [](double &seconds, const std::function<void()> &call) {
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_THROW(call(), ApiError);
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    };
+    std::thread login([&] { timed(login_seconds, [&] { hung.cashier_login("s1", "ravi", "pw"); }); });
+    timed(menu_seconds, [&] { hung.fetch_menu("s1"); });
+    login.join();
+    for (const double seconds : { login_seconds, menu_seconds }) {
+        EXPECT_GE(seconds, ApiClient::REQUEST_TIMEOUT - 0.5);
+        EXPECT_LT(seconds, ApiClient::REQUEST_TIMEOUT + 1.0);
+    }
 }
 
 TEST_F(ApiClientTest, FetchMenuNeedsA2xxStatus)

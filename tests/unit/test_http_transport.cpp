@@ -1,5 +1,5 @@
-// The curl plumbing under the cloud client: per-phase time-outs, size caps, no redirects,
-// only http and https.
+// The curl plumbing under the cloud client: time-outs for connecting and the whole answer, size
+// caps, no redirects, only http and https.
 
 #include "services/api_error.h"
 #include "services/http_transport.h"
@@ -8,12 +8,17 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+#include <vector>
+
 namespace brewnest {
 namespace {
 
 using namespace std::chrono_literals;
 using testing::RefusingPort;
 using testing::ScriptedAnswer;
+using testing::SilentPort;
 using testing::TestHttpServer;
 
 HttpRequest get(const std::string &url, long timeout_seconds = 5)
@@ -33,17 +38,61 @@ TEST(HttpTransport, AnswerThatNeverStartsTimesOut)
     EXPECT_THROW(perform_request(get(server.base_url() + "/slow", 1)), ApiError);
 }
 
-TEST(HttpTransport, SlowAnswerWhoseBytesKeepMovingIsNotCutOff)
+// However the server stalls (silent after connecting, a drip of one byte a second, not reading
+// an upload), the exchange ends at the limit once connected, for every method.
+TEST(HttpTransport, EveryExchangeEndsWithinItsLimit)
 {
-    // The limit is on silence, not on the whole exchange: 2.4 s of steady trickle with 1 s allowed.
     TestHttpServer server;
-    ScriptedAnswer trickle = ScriptedAnswer::text(200, "abcdef");
-    trickle.trickle_bytes = 1;
-    trickle.trickle_gap = 400ms;
-    server.answer("GET", "/trickle", trickle);
-    const HttpResponse response = perform_request(get(server.base_url() + "/trickle", 1));
-    EXPECT_EQ(response.status, 200);
-    EXPECT_EQ(response.body, "abcdef");
+    ScriptedAnswer drip = ScriptedAnswer::text(200, std::string(30, 'x'));
+    drip.trickle_bytes = 1;
+    drip.trickle_gap = 1s;
+    server.answer("GET", "/drip", drip);
+    server.answer("POST", "/drip", drip);
+    SilentPort silent;
+
+    HttpRequest drip_get = get(server.base_url() + "/drip", 2);
+    HttpRequest drip_post = drip_get;
+    drip_post.method = "POST";
+    drip_post.body = "{}";
+    HttpRequest silent_get = get(silent.base_url() + "/health", 2);
+    HttpRequest silent_post = silent_get;
+    silent_post.method = "POST";
+    silent_post.body = "{}";
+    HttpRequest slow_upload = silent_post;
+    slow_upload.method = "PUT";
+    slow_upload.body = std::string(64u << 20, 'x'); // far more than the socket buffers take
+
+    const struct {
+        const char *what;
+        HttpRequest request;
+    } cases[] = {
+        { "drip GET", drip_get },
+        { "drip POST", drip_post },
+        { "silent GET", silent_get },
+        { "silent POST", silent_post },
+        { "upload never read", slow_upload },
+    };
+    std::vector<std::thread> runs;
+    std::vector<double> seconds(std::size(cases), 0);
+    std::vector<int> raised(std::size(cases), 0);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        runs.emplace_back([&, i] {
+            const auto started = std::chrono::steady_clock::now();
+            try {
+                perform_request(cases[i].request);
+            } catch (const ApiError &) {
+                raised[i] = 1;
+            }
+            seconds[i] = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        });
+    }
+    for (auto &run : runs)
+        run.join();
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_TRUE(raised[i]) << cases[i].what;
+        EXPECT_GE(seconds[i], 1.9) << cases[i].what;
+        EXPECT_LT(seconds[i], 3.0) << cases[i].what;
+    }
 }
 
 TEST(HttpTransport, AnswersOverTheCapAreRefused)

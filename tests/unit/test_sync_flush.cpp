@@ -160,6 +160,32 @@ TEST_F(FlushTest, WithoutAServiceEveryRowIsTriedOnceAndStays)
     EXPECT_EQ(queued("void_queue"), std::vector<std::string> { a });
 }
 
+// A server that redirects has not taken the bill: the queue stays exactly as it was.
+TEST_F(FlushTest, RedirectLeavesTheQueueAsItWas)
+{
+    std::vector<std::string> bills;
+    for (const char *name : { "Chai", "Coffee", "Samosa", "Vada", "Lassi" })
+        bills.push_back(queue_bill(name));
+    const auto before = store.pending_sync();
+    ScriptedAnswer moved = ScriptedAnswer::json(307, "{}");
+    moved.headers = { { "Location", "http://elsewhere.invalid/api/v1/shops/s1/bills/sync" } };
+    server.answer("POST", SYNC_PATH, moved);
+
+    const FlushResult result = flush_sync_queue(store, client, "s1");
+    EXPECT_EQ(result.succeeded, 0);
+    EXPECT_EQ(result.failed, 5);
+    EXPECT_EQ(result.last_error, "HTTP 307: {}");
+    const auto after = store.pending_sync();
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        EXPECT_EQ(after[i].bill_local_id, before[i].bill_local_id);
+        EXPECT_EQ(after[i].payload, before[i].payload);
+        EXPECT_EQ(after[i].created_at, before[i].created_at);
+    }
+    for (const std::string &bill : bills)
+        EXPECT_EQ(synced_flag(bill), 0);
+}
+
 TEST_F(FlushTest, RefusedVoidStays)
 {
     const std::string bill = queue_bill("Chai");
@@ -201,8 +227,8 @@ TEST_F(FlushTest, CorrectionSavedDuringTheUploadStaysQueued)
     const std::string bill = queue_bill("Chai");
     const std::string after = queue_bill("Samosa");
     const auto recent = store.list_recent_bills(3);
-    const auto mine
-        = std::find_if(recent.begin(), recent.end(), [&](const RecentBill &row) { return row.local_id == bill; });
+    const auto mine = std::find_if(
+        recent.begin(), recent.end(), [&](const RecentBill &row) { return row.local_id == bill; });
     ASSERT_NE(mine, recent.end());
     const std::string line_id = store.get_bill_lines(mine->id).at(0).id;
     const std::string path = store.path();
