@@ -6,6 +6,7 @@
 #include "core/ids.h"
 #include "core/utf8_text.h"
 #include "db/demo_menu.h"
+#include "db/downloaded_menu.h"
 #include "db/sql_columns.h"
 
 #include <SQLiteCpp/Statement.h>
@@ -43,35 +44,6 @@ std::vector<ItemRow> read_items(SQLite::Statement &stmt)
         rows.push_back(read_item(stmt));
     }
     return rows;
-}
-
-// Menu ids and prices arrive as JSON strings or numbers; either is stored as text.
-std::string member_text(const nlohmann::ordered_json &object, const char *name)
-{
-    const auto &value = object.at(name);
-    if (value.is_number()) {
-        return value.dump();
-    }
-    return value.get<std::string>();
-}
-
-// A missing member counts as true, null or false as false, as the service's flags mean.
-bool member_flag(const nlohmann::ordered_json &object, const char *name, bool missing)
-{
-    const auto found = object.find(name);
-    if (found == object.end()) {
-        return missing;
-    }
-    if (found->is_boolean()) {
-        return found->get<bool>();
-    }
-    if (found->is_number()) {
-        return found->get<double>() != 0;
-    }
-    if (found->is_string()) {
-        return !found->get_ref<const std::string &>().empty();
-    }
-    return !found->is_null() && !found->empty();
 }
 
 bool all_digits(const std::string &text)
@@ -115,6 +87,8 @@ std::string photo_file_name(const std::string &item_id)
 
 void LocalDB::upsert_menu(const nlohmann::ordered_json &categories)
 {
+    // Read whole before the transaction: a bad member refuses the menu before anything changes.
+    const std::vector<DownloadedCategory> menu = read_downloaded_menu(categories);
     auto tx = write_transaction();
     std::map<std::string, std::pair<std::optional<std::string>, std::optional<std::string>>> kept;
     {
@@ -139,32 +113,23 @@ void LocalDB::upsert_menu(const nlohmann::ordered_json &categories)
         "INSERT INTO items (id, category_id, name, price, item_code, is_active, image_path, "
         "shortcut_key, gst_rate) "
         "VALUES (?, ?, ?, ?, NULL, ?, ?, ?, ?)");
-    for (const auto &category : categories) {
-        const std::string category_id = member_text(category, "id");
-        const auto order = category.find("sort_order");
-        add_category.bind(1, category_id);
-        add_category.bind(2, category.at("name").get<std::string>());
-        add_category.bind(
-            3, order == category.end() || order->is_null() ? std::int64_t { 0 } : order->get<std::int64_t>());
+    for (const DownloadedCategory &category : menu) {
+        add_category.bind(1, category.id);
+        add_category.bind(2, category.name);
+        add_category.bind(3, category.sort_order);
         add_category.exec();
         add_category.reset();
 
-        const auto items = category.find("items");
-        if (items == category.end() || items->is_null()) {
-            continue;
-        }
-        for (const auto &item : *items) {
-            const std::string item_id = member_text(item, "id");
-            const auto remembered = kept.find(item_id);
-            add_item.bind(1, item_id);
+        for (const DownloadedItem &item : category.items) {
+            const auto remembered = kept.find(item.id);
+            add_item.bind(1, item.id);
             bind_optional(
-                add_item, 2, category_id == "uncategorized" ? std::nullopt : std::optional(category_id));
-            add_item.bind(3, item.at("name").get<std::string>());
-            add_item.bind(4, member_text(item, "price"));
-            add_item.bind(5, member_flag(item, "is_active", true) ? 1 : 0);
-            bind_optional(add_item, 6,
-                member_flag(item, "has_image", false) ? std::optional(item_image_path(item_id))
-                                                      : std::nullopt);
+                add_item, 2, category.id == "uncategorized" ? std::nullopt : std::optional(category.id));
+            add_item.bind(3, item.name);
+            add_item.bind(4, item.price);
+            add_item.bind(5, item.is_active ? 1 : 0);
+            bind_optional(
+                add_item, 6, item.has_image ? std::optional(item_image_path(item.id)) : std::nullopt);
             bind_optional(add_item, 7, remembered == kept.end() ? std::nullopt : remembered->second.first);
             bind_optional(add_item, 8, remembered == kept.end() ? std::nullopt : remembered->second.second);
             add_item.exec();

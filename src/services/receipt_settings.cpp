@@ -1,5 +1,6 @@
 #include "services/receipt_settings.h"
 
+#include "core/amount_rule.h"
 #include "db/local_db.h"
 #include "services/printer.h"
 
@@ -34,10 +35,20 @@ std::string member_text(const nlohmann::ordered_json &receipt, const char *name,
 
 } // namespace
 
+void check_receipt_settings(const std::optional<nlohmann::ordered_json> &receipt)
+{
+    if (!receipt || !receipt->is_object())
+        return;
+    const auto rate = receipt->find("gst_rate");
+    if (rate != receipt->end() && !counts_as_unset(*rate))
+        require_gst_rate(*rate, "The shop's GST rate");
+}
+
 void apply_receipt_settings(LocalDB &store, const std::optional<nlohmann::ordered_json> &receipt)
 {
     if (!receipt || !receipt->is_object() || receipt->empty())
         return;
+    check_receipt_settings(receipt);
     store.set_setting(
         SETTING_RECEIPT_TEMPLATE, member_text(*receipt, "receipt_template", DEFAULT_RECEIPT_TEMPLATE));
     store.set_setting(SETTING_SHOP_ADDRESS, member_text(*receipt, "address", ""));

@@ -1,6 +1,7 @@
 #include "services/sync.h"
 
 #include "core/clock.h"
+#include "db/downloaded_menu.h"
 #include "db/local_db.h"
 #include "services/api_client.h"
 #include "services/receipt_settings.h"
@@ -25,11 +26,12 @@ Json decode_payload(const std::string &what, const std::string &text)
     }
 }
 
-const Json &list_member(const Json &object, const char *name)
+// The menu's `categories` member; null (an empty menu) when it is missing.
+const Json &categories_of(const Json &menu)
 {
-    static const Json EMPTY = Json::array();
-    const auto found = object.is_object() ? object.find(name) : object.end();
-    return found != object.end() && found->is_array() ? *found : EMPTY;
+    static const Json MISSING;
+    const auto found = menu.is_object() ? menu.find("categories") : menu.end();
+    return found != menu.end() ? *found : MISSING;
 }
 
 // Accepted uploads are marked sent in short batches between posts, never while one is on its way:
@@ -108,7 +110,9 @@ FlushResult flush_sync_queue(LocalDB &store, const ApiClient &client, const std:
             const Json payload = decode_payload("bill " + row.bill_local_id, row.payload);
             // Marked with the created_at as read: a correction queued meanwhile stays for the next flush.
             upload([&] { client.sync_bill(shop_id, payload); },
-                [&] { sent.add().bills.push_back({ row.bill_local_id, row.created_at }); });
+                [&] {
+                    sent.add().bills.push_back({ row.bill_local_id, row.created_at });
+                });
         }
         for (const auto &row : store.pending_voids()) {
             const Json payload = decode_payload("bill " + row.bill_local_id, row.payload);
@@ -150,25 +154,24 @@ std::string flush_status_text(const FlushResult &result, int left)
 
 void sync_menu_images(const ApiClient &client, LocalDB &store, const std::string &shop_id, const Json &menu)
 {
-    for (const Json &category : list_member(menu, "categories")) {
-        for (const Json &item : list_member(category, "items")) {
-            const std::string item_id = item.at("id").get<std::string>();
-            const std::string path = store.item_image_path(item_id);
+    for (const DownloadedCategory &category : read_downloaded_menu(categories_of(menu))) {
+        for (const DownloadedItem &item : category.items) {
+            const std::string path = store.item_image_path(item.id);
             // A photo already on this PC is used whatever the menu says, and not fetched again.
             if (QFileInfo::exists(QString::fromStdString(path))) {
-                store.set_item_image_path(item_id, path);
+                store.set_item_image_path(item.id, path);
                 continue;
             }
-            if (item.value("has_image", false)) {
+            if (item.has_image) {
                 try {
-                    client.download_item_image(shop_id, item_id, path);
-                    store.set_item_image_path(item_id, path);
+                    client.download_item_image(shop_id, item.id, path);
+                    store.set_item_image_path(item.id, path);
                 } catch (const std::exception &) {
                     // The next menu download tries again; the grid shows no photo meanwhile.
                 }
                 continue;
             }
-            store.set_item_image_path(item_id, std::nullopt);
+            store.set_item_image_path(item.id, std::nullopt);
         }
     }
 }
@@ -177,13 +180,19 @@ Json download_menu(const ApiClient &client, LocalDB &store, const std::string &s
     const std::string &fallback_shop_name)
 {
     Json menu = client.fetch_menu(shop_id);
+    const auto receipt = menu.is_object() ? menu.find("receipt") : menu.end();
+    const std::optional<Json> receipt_settings
+        = receipt != menu.end() ? std::optional<Json>(*receipt) : std::nullopt;
+    // Every member is checked before the first write, so a refused menu changes nothing here.
+    read_downloaded_menu(categories_of(menu));
+    check_receipt_settings(receipt_settings);
+
     const auto name = menu.is_object() ? menu.find("shop_name") : menu.end();
     const bool named
         = name != menu.end() && name->is_string() && !name->get_ref<const std::string &>().empty();
     store.set_setting(SETTING_SHOP_NAME, named ? name->get<std::string>() : fallback_shop_name);
-    const auto receipt = menu.is_object() ? menu.find("receipt") : menu.end();
-    apply_receipt_settings(store, receipt != menu.end() ? std::optional<Json>(*receipt) : std::nullopt);
-    store.upsert_menu(list_member(menu, "categories"));
+    apply_receipt_settings(store, receipt_settings);
+    store.upsert_menu(categories_of(menu));
     sync_menu_images(client, store, shop_id, menu);
     return menu;
 }

@@ -1,5 +1,7 @@
 #include "workflows/session.h"
 
+#include "core/errors.h"
+
 #include "db/local_db.h"
 #include "services/api_client.h"
 #include "services/roles.h"
@@ -170,8 +172,11 @@ void Session::download_menu(bool keep_stored_name)
     std::string fallback = keep_stored_name ? db_.get_setting(SETTING_SHOP_NAME, "") : std::string();
     if (fallback.empty())
         fallback = FALLBACK_SHOP_NAME;
+    menu_refusal_.reset();
     try {
         brewnest::download_menu(*api_, db_, shop_id_, fallback);
+    } catch (const UserError &error) {
+        menu_refusal_ = error.what();
     } catch (const std::exception &) {
         // Billing goes on with the local menu; the next login or start tries again.
     }

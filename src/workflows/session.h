@@ -80,6 +80,9 @@ public:
     // drops it. True when resumed.
     bool resume();
     void logout();
+    // Why the last menu download was refused (a member of the service's menu broke the rule);
+    // none when it was applied or failed for want of the service.
+    const std::optional<std::string> &menu_refusal() const { return menu_refusal_; }
 
 private:
     std::string stored_api_url() const;
@@ -90,6 +93,7 @@ private:
     std::shared_ptr<ApiClient> api_;
     std::string shop_id_;
     std::string role_ = DEFAULT_ROLE;
+    std::optional<std::string> menu_refusal_;
 };
 
 } // namespace brewnest

@@ -130,6 +130,75 @@ TEST_F(ImagesTest, DownloadMenuStoresNameReceiptMenuAndPhotosInOrder)
     EXPECT_TRUE(store.get_item("i1").has_value());
 }
 
+// One bad member anywhere refuses the whole download before anything changes: the shop name, the
+// receipt settings, the menu and its photo paths all stay as they were, and the refusal says why.
+TEST_F(ImagesTest, BadMenuMemberKeepsTheOldMenuWhole)
+{
+    store.upsert_menu(Json::parse(R"([{"id": "c1", "name": "Tea", "items": [
+        {"id": "a", "name": "Masala Chai", "price": "20", "has_image": true},
+        {"id": "b", "name": "Ginger Chai", "price": "25", "has_image": true}]}])"));
+    store.set_setting("shop_name", "Chai Point");
+    store.set_setting("gst_rate", "5");
+    const auto before = store.list_items(std::nullopt);
+
+    const struct {
+        const char *member;
+        const char *why;
+    } cases[] = {
+        { R"("has_image": null, "price": "1e999999")", "price must be a plain decimal number" },
+        { R"("price": "25", "has_image": 1)", "has_image must be true or false" },
+        { R"("price": "25", "has_image": "yes")", "has_image must be true or false" },
+        { R"("price": "25", "is_active": 0)", "is_active must be true or false" },
+        { R"("price": "NaN")", "price must be a plain decimal number" },
+        { R"("price": 1e20)", "price must have at most 12 digits before the point" },
+        { R"("price": "12.345")", "price must have at most 2 decimal places" },
+        { R"("price": "-1")", "price must not be negative" },
+        { R"("price": null)", "has no price" },
+        { R"("price": "20", "name": 7)", "has no name" },
+        { R"("price": "20", "id": {})", "has no id" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.member);
+        server.answer("GET", "/api/v1/shops/s1/menu",
+            ScriptedAnswer::json(200,
+                std::string(R"({"shop_name": "Other", "receipt": {"gst_rate": "18"},
+                "categories": [{"id": "c1", "name": "Tea", "items": [
+                    {"id": "a", "name": "Masala Chai", "price": "21", "has_image": false},
+                    {"id": "b", "name": "Ginger Chai", )")
+                    + c.member + "}]}]}"));
+        try {
+            download_menu(client, store, "s1", "Tea Shop");
+            ADD_FAILURE() << "menu applied";
+        } catch (const UserError &error) {
+            EXPECT_NE(std::string(error.what()).find(c.why), std::string::npos) << error.what();
+            EXPECT_NE(std::string(error.what()).find("item 2 of category 1 (Tea)"), std::string::npos);
+        }
+        EXPECT_EQ(store.get_setting("shop_name"), "Chai Point");
+        EXPECT_EQ(store.get_setting("gst_rate"), "5");
+        const auto after = store.list_items(std::nullopt);
+        ASSERT_EQ(after.size(), before.size());
+        for (std::size_t i = 0; i < after.size(); ++i) {
+            EXPECT_EQ(after[i].price, before[i].price);
+            EXPECT_EQ(after[i].image_path, before[i].image_path);
+        }
+    }
+
+    // The shop's GST rate from the service follows the rate rule too.
+    for (const char *rate : { R"("1e999999")", "101", R"("-5")" }) {
+        server.answer("GET", "/api/v1/shops/s1/menu",
+            ScriptedAnswer::json(
+                200, std::string(R"({"receipt": {"gst_rate": )") + rate + "}, \"categories\": []}"));
+        EXPECT_THROW(download_menu(client, store, "s1", "Tea Shop"), UserError) << rate;
+        EXPECT_EQ(store.list_items(std::nullopt).size(), before.size());
+        EXPECT_EQ(store.get_setting("gst_rate"), "5");
+    }
+    // upsert_menu reads by the same rule on its own.
+    EXPECT_THROW(store.upsert_menu(Json::parse(R"([{"id": "c1", "name": "Tea", "items": [
+        {"id": "x", "name": "X", "price": "20", "has_image": 1}]}])")),
+        UserError);
+    EXPECT_EQ(store.list_items(std::nullopt).size(), before.size());
+}
+
 class ItemImageTest : public ImagesTest {
 protected:
     void SetUp() override

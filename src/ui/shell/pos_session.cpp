@@ -49,7 +49,8 @@ void PosWindow::attempt_login(const LoginValues &values)
         login_page_->set_busy(false);
         login_page_->focus_password();
         show_pos();
-        set_status(QString::fromStdString(login_status_text(session_.role(), pending)));
+        set_status(QString::fromStdString(
+            session_.menu_refusal().value_or(login_status_text(session_.role(), pending))));
         trigger_sync();
     } catch (const std::exception &error) {
         session_.abandon_login();
@@ -69,7 +70,7 @@ void PosWindow::bootstrap_session()
     reload_categories();
     apply_role_ui();
     show_pos();
-    set_status(QStringLiteral("Online"));
+    set_status(QString::fromStdString(session_.menu_refusal().value_or("Online")));
     trigger_sync();
 }
 
