@@ -13,8 +13,8 @@ bool has_id(const std::optional<std::string> &id)
 
 } // namespace
 
-CartLine::CartLine(std::optional<std::string> item_id, std::string item_name, Decimal unit_price, int qty,
-    std::optional<Decimal> gst_rate)
+CartLine::CartLine(std::optional<std::string> item_id, std::string item_name, Decimal unit_price,
+    std::int64_t qty, std::optional<Decimal> gst_rate)
     : item_id(std::move(item_id))
     , item_name(std::move(item_name))
     , unit_price(std::move(unit_price))
@@ -29,7 +29,7 @@ Decimal CartLine::subtotal() const
 }
 
 void Cart::add(const std::optional<std::string> &item_id, const std::string &name, const Decimal &price,
-    int qty, const std::optional<Decimal> &gst_rate)
+    std::int64_t qty, const std::optional<Decimal> &gst_rate)
 {
     for (CartLine &line : lines) {
         const bool same_item = has_id(line.item_id) && has_id(item_id) && *line.item_id == *item_id;
@@ -43,7 +43,7 @@ void Cart::add(const std::optional<std::string> &item_id, const std::string &nam
     lines.emplace_back(item_id, name, price, qty, gst_rate);
 }
 
-void Cart::set_qty(int index, int qty)
+void Cart::set_qty(int index, std::int64_t qty)
 {
     if (index < 0 || index >= static_cast<int>(lines.size()))
         return;

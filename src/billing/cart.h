@@ -4,6 +4,7 @@
 
 #include "core/decimal.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,13 +12,13 @@
 namespace brewnest {
 
 struct CartLine {
-    CartLine(std::optional<std::string> item_id, std::string item_name, Decimal unit_price, int qty = 1,
-        std::optional<Decimal> gst_rate = std::nullopt);
+    CartLine(std::optional<std::string> item_id, std::string item_name, Decimal unit_price,
+        std::int64_t qty = 1, std::optional<Decimal> gst_rate = std::nullopt);
 
     std::optional<std::string> item_id; // none or empty: not tied to a menu item
     std::string item_name;
     Decimal unit_price; // tax included, exactly as given
-    int qty = 1;
+    std::int64_t qty = 1; // the same 64-bit quantity as stored lines and corrections
     std::optional<Decimal> gst_rate; // none: the shop default applies
 
     // unit_price × qty, two decimals.
@@ -32,9 +33,9 @@ public:
     // Adds units to the first matching line (same non-empty id; or, for an item without
     // an id, same name and equal price), else appends a new line.
     void add(const std::optional<std::string> &item_id, const std::string &name, const Decimal &price,
-        int qty = 1, const std::optional<Decimal> &gst_rate = std::nullopt);
+        std::int64_t qty = 1, const std::optional<Decimal> &gst_rate = std::nullopt);
     // A quantity of 0 or less removes the line; an index outside the list does nothing.
-    void set_qty(int index, int qty);
+    void set_qty(int index, std::int64_t qty);
     void remove(int index);
     // Removes all lines and sets the discount back to 0.
     void clear();

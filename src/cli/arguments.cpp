@@ -1,7 +1,13 @@
 #include "cli/arguments.h"
 
+#include "core/amount_rule.h"
 #include "core/errors.h"
+#include "core/utf8_text.h"
 
+#include <QDate>
+#include <QString>
+
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <limits>
@@ -124,29 +130,57 @@ std::string text_member(const ordered_json &object, const std::string &key, cons
     return *fallback;
 }
 
+namespace {
+
+enum class DecimalKind { amount, gst_rate };
+
 std::optional<Decimal> optional_decimal_member(
-    const ordered_json &object, const std::string &key, const std::string &where)
+    const ordered_json &object, const std::string &key, const std::string &where, DecimalKind kind)
 {
     const ordered_json &value = member(object, key);
     if (value.is_null())
         return std::nullopt;
     if (!value.is_string())
         throw UserError(member_name(where, key) + " must be decimal text such as \"12.50\"");
-    return parse_decimal_argument(member_name(where, key), value.get<std::string>());
+    const AmountFault fault = kind == DecimalKind::amount ? amount_fault(value) : gst_rate_fault(value);
+    if (fault != AmountFault::none)
+        throw UserError(
+            member_name(where, key) + " " + fault_text(fault) + ", not \"" + value.get<std::string>() + "\"");
+    return read_json_decimal(value);
 }
 
 Decimal decimal_member(const ordered_json &object, const std::string &key, const std::string &where,
-    const std::optional<std::string> &fallback)
+    DecimalKind kind, const std::optional<std::string> &fallback)
 {
-    if (auto value = optional_decimal_member(object, key, where))
+    if (auto value = optional_decimal_member(object, key, where, kind))
         return *value;
     if (!fallback)
         throw UserError(member_name(where, key) + " is missing");
     return Decimal::parse(*fallback);
 }
 
-int integer_member(const ordered_json &object, const std::string &key, const std::string &where,
-    const std::optional<int> &fallback)
+} // namespace
+
+Decimal amount_member(const ordered_json &object, const std::string &key, const std::string &where,
+    const std::optional<std::string> &fallback)
+{
+    return decimal_member(object, key, where, DecimalKind::amount, fallback);
+}
+
+Decimal gst_rate_member(const ordered_json &object, const std::string &key, const std::string &where,
+    const std::optional<std::string> &fallback)
+{
+    return decimal_member(object, key, where, DecimalKind::gst_rate, fallback);
+}
+
+std::optional<Decimal> optional_gst_rate_member(
+    const ordered_json &object, const std::string &key, const std::string &where)
+{
+    return optional_decimal_member(object, key, where, DecimalKind::gst_rate);
+}
+
+long long integer_member(const ordered_json &object, const std::string &key, const std::string &where,
+    long long minimum, long long maximum, const std::optional<long long> &fallback)
 {
     const ordered_json &value = member(object, key);
     if (value.is_null()) {
@@ -154,13 +188,41 @@ int integer_member(const ordered_json &object, const std::string &key, const std
             throw UserError(member_name(where, key) + " is missing");
         return *fallback;
     }
+    // JSON integers from 0 up are unsigned, and may not fit a signed 64-bit number at all.
     const bool in_range = value.is_number_unsigned()
-        ? value.get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<int>::max())
-        : value.is_number_integer() && value.get<std::int64_t>() >= std::numeric_limits<int>::min()
-            && value.get<std::int64_t>() <= std::numeric_limits<int>::max();
+        ? value.get<std::uint64_t>() <= static_cast<std::uint64_t>(maximum)
+            && value.get<std::int64_t>() >= minimum
+        : value.is_number_integer() && value.get<std::int64_t>() >= minimum
+            && value.get<std::int64_t>() <= maximum;
     if (!in_range)
-        throw UserError(member_name(where, key) + " must be a whole number");
-    return static_cast<int>(value.get<std::int64_t>());
+        throw UserError(member_name(where, key) + " must be a whole number from " + std::to_string(minimum)
+            + " to " + std::to_string(maximum));
+    return value.get<std::int64_t>();
+}
+
+std::string choice_member(const ordered_json &object, const std::string &key, const std::string &where,
+    const std::vector<std::string> &allowed, const std::optional<std::string> &fallback)
+{
+    const std::string text = text_member(object, key, where, fallback);
+    const std::string folded = to_lower_ascii(trim(text));
+    if (std::find(allowed.begin(), allowed.end(), folded) == allowed.end()) {
+        std::string list;
+        for (const std::string &choice : allowed)
+            list += (list.empty() ? "" : ", ") + choice;
+        throw UserError(member_name(where, key) + " must be one of " + list + ", not \"" + text + "\"");
+    }
+    return text;
+}
+
+std::optional<std::string> date_option(const Arguments &arguments)
+{
+    const auto text = arguments.option("--date");
+    if (!text)
+        return std::nullopt;
+    const QDate date = QDate::fromString(QString::fromStdString(*text), QStringLiteral("yyyy-MM-dd"));
+    if (text->size() != 10 || !date.isValid())
+        throw UserError("--date must be a calendar date written YYYY-MM-DD, not \"" + *text + "\"");
+    return text;
 }
 
 std::vector<std::pair<std::string, const ordered_json *>> object_list_member(

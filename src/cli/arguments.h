@@ -43,14 +43,24 @@ std::string text_member(const nlohmann::ordered_json &object, const std::string 
     const std::string &where, const std::optional<std::string> &fallback = std::nullopt);
 std::optional<std::string> optional_text_member(
     const nlohmann::ordered_json &object, const std::string &key, const std::string &where);
-// Decimal members are decimal text ("12.50"), never JSON numbers, so nothing is lost to binary floats.
-Decimal decimal_member(const nlohmann::ordered_json &object, const std::string &key, const std::string &where,
+// Amounts and GST rates are decimal text ("12.50"), never JSON numbers, so nothing is lost to
+// binary floats, and they follow the amount rule (core/amount_rule.h).
+Decimal amount_member(const nlohmann::ordered_json &object, const std::string &key, const std::string &where,
     const std::optional<std::string> &fallback = std::nullopt);
-std::optional<Decimal> optional_decimal_member(
+Decimal gst_rate_member(const nlohmann::ordered_json &object, const std::string &key,
+    const std::string &where, const std::optional<std::string> &fallback = std::nullopt);
+std::optional<Decimal> optional_gst_rate_member(
     const nlohmann::ordered_json &object, const std::string &key, const std::string &where);
-// A JSON integer within the range of int.
-int integer_member(const nlohmann::ordered_json &object, const std::string &key, const std::string &where,
-    const std::optional<int> &fallback = std::nullopt);
+// A JSON integer from `minimum` to `maximum`.
+long long integer_member(const nlohmann::ordered_json &object, const std::string &key,
+    const std::string &where, long long minimum, long long maximum,
+    const std::optional<long long> &fallback = std::nullopt);
+// One of `allowed`, compared trimmed and without regard to ASCII case; returns the member as given.
+std::string choice_member(const nlohmann::ordered_json &object, const std::string &key,
+    const std::string &where, const std::vector<std::string> &allowed,
+    const std::optional<std::string> &fallback = std::nullopt);
+// The --date option: none when absent, else a real calendar date written YYYY-MM-DD.
+std::optional<std::string> date_option(const Arguments &arguments);
 // The elements of the list member `key`, each of which must be an object, with their names
 // for messages ("lines[2]"). A missing or null list counts as empty unless it is required.
 std::vector<std::pair<std::string, const nlohmann::ordered_json *>> object_list_member(

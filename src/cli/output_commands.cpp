@@ -14,6 +14,14 @@
 #include <QSaveFile>
 #include <QString>
 
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+#include <cstdio>
+#include <fcntl.h>
+
 #include <algorithm>
 #include <fstream>
 #include <iostream>
@@ -43,6 +51,49 @@ void ensure_gui()
     static char *argv[] = { name, nullptr };
     static std::unique_ptr<QGuiApplication> app = std::make_unique<QGuiApplication>(argc, argv);
 }
+
+// libpng writes its own "libpng error" line straight to stderr before Qt reports the failure;
+// while a picture is decoded, stderr is muted so a bad file gives the CLI's one error line only.
+class MutedStderr {
+public:
+    MutedStderr()
+    {
+        std::fflush(stderr);
+#ifdef _WIN32
+        saved_ = _dup(2);
+        const int sink = _open("NUL", _O_WRONLY);
+        if (sink >= 0) {
+            _dup2(sink, 2);
+            _close(sink);
+        }
+#else
+        saved_ = ::dup(2);
+        const int sink = ::open("/dev/null", O_WRONLY);
+        if (sink >= 0) {
+            ::dup2(sink, 2);
+            ::close(sink);
+        }
+#endif
+    }
+    ~MutedStderr()
+    {
+        if (saved_ < 0)
+            return;
+        std::fflush(stderr);
+#ifdef _WIN32
+        _dup2(saved_, 2);
+        _close(saved_);
+#else
+        ::dup2(saved_, 2);
+        ::close(saved_);
+#endif
+    }
+    MutedStderr(const MutedStderr &) = delete;
+    MutedStderr &operator=(const MutedStderr &) = delete;
+
+private:
+    int saved_ = -1;
+};
 
 // Takes the value-less flags out of `args`; returns which of them were present.
 std::set<std::string> take_flags(std::vector<std::string> &args, const std::set<std::string> &flags)
@@ -162,7 +213,12 @@ int run_photo(const std::vector<std::string> &args, std::ostream &)
 {
     const Arguments parsed = parse_arguments(args, {}, 2);
     ensure_gui();
-    if (!save_resized_image(parsed.positional[0], parsed.positional[1]))
+    bool saved = false;
+    {
+        const MutedStderr muted;
+        saved = save_resized_image(parsed.positional[0], parsed.positional[1]);
+    }
+    if (!saved)
         throw UserError("Could not read image file");
     return 0;
 }

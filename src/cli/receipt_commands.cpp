@@ -1,11 +1,14 @@
 // tillowave-cli receipt / day-report: the receipt and day-report text of a JSON description.
 
+#include "billing/receipt_text.h"
 #include "cli/arguments.h"
 #include "cli/command.h"
 #include "cli/store_commands.h"
+#include "core/amount_rule.h"
 #include "core/errors.h"
 #include "core/instant.h"
-#include "billing/receipt_text.h"
+
+#include <limits>
 
 namespace brewnest::cli {
 
@@ -13,13 +16,18 @@ namespace {
 
 using nlohmann::ordered_json;
 
+const std::vector<std::string> PAYMENT_MODES = { "cash", "upi", "complimentary" };
+// An empty template prints as "simple".
+const std::vector<std::string> RECEIPT_TEMPLATES = { "", "simple", "gst_cgst_sgst", "gst_igst" };
+
 std::vector<CartLine> receipt_lines(const ordered_json &bill)
 {
     std::vector<CartLine> lines;
     for (const auto &[where, line] : object_list_member(bill, "lines", true)) {
         lines.emplace_back(optional_text_member(*line, "item_id", where),
-            text_member(*line, "item_name", where), decimal_member(*line, "unit_price", where),
-            integer_member(*line, "qty", where, 1), optional_decimal_member(*line, "gst_rate", where));
+            text_member(*line, "item_name", where), amount_member(*line, "unit_price", where),
+            integer_member(*line, "qty", where, 1, MAX_LINE_QTY, 1),
+            optional_gst_rate_member(*line, "gst_rate", where));
     }
     return lines;
 }
@@ -36,14 +44,14 @@ int run_receipt(const std::vector<std::string> &args, std::ostream &out)
     if (const auto option = parsed.option("--width"))
         width = parse_width(*option);
     else if (bill.contains("width") && !bill["width"].is_null())
-        width = parse_width(std::to_string(integer_member(bill, "width", "")));
+        width = parse_width(std::to_string(integer_member(bill, "width", "", 0, 1000)));
 
     out << format_receipt(text_member(bill, "shop_name", ""), text_member(bill, "address", "", ""),
         text_member(bill, "bill_number", ""), text_member(bill, "created_at", ""), receipt_lines(bill),
-        decimal_member(bill, "discount", "", "0"), decimal_member(bill, "total", ""),
-        text_member(bill, "payment_mode", ""), text_member(bill, "phone", "", ""),
-        text_member(bill, "template", "", "simple"), text_member(bill, "gstin", "", ""),
-        decimal_member(bill, "gst_rate", "", "5"), width)
+        amount_member(bill, "discount", "", "0"), amount_member(bill, "total", ""),
+        choice_member(bill, "payment_mode", "", PAYMENT_MODES), text_member(bill, "phone", "", ""),
+        choice_member(bill, "template", "", RECEIPT_TEMPLATES, "simple"), text_member(bill, "gstin", "", ""),
+        gst_rate_member(bill, "gst_rate", "", "5"), width)
         << "\n";
     return 0;
 }
@@ -65,7 +73,8 @@ std::vector<DayReportItem> report_items(const ordered_json &report)
     for (const auto &[where, item] : object_list_member(report, "items", false)) {
         items.push_back(
             { optional_text_member(*item, "item_code", where), text_member(*item, "item_name", where),
-                integer_member(*item, "qty", where), decimal_member(*item, "amount", where) });
+                integer_member(*item, "qty", where, 0, std::numeric_limits<long long>::max()),
+                amount_member(*item, "amount", where) });
     }
     return items;
 }
@@ -76,7 +85,7 @@ int run_day_report(const std::vector<std::string> &args, std::ostream &out)
     const auto path = parsed.option("--json");
     if (parsed.option("--db") && !path)
         return print_store_day_report(parsed, out);
-    if (!path || parsed.option("--date"))
+    if (!path || date_option(parsed))
         throw UserError("--json FILE or --db PATH [--date YYYY-MM-DD] is required");
     const ordered_json report = read_json_object(*path);
     out << format_day_report(text_member(report, "shop_name", "", ""), text_member(report, "biz_date", ""),

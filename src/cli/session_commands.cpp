@@ -88,7 +88,8 @@ int run_sync(const std::vector<std::string> &argv, std::ostream &out)
     }
     const FlushResult result = flush_sync_queue(store, *session.api(), session.shop_id());
     out << flush_status_text(result, session.pending_bill_count()) << "\n";
-    return 0;
+    // Scripts and schedulers see a run that left anything unsent as failed.
+    return result.failed > 0 ? 1 : 0;
 }
 
 const CommandRegistration login { { "login", "--db PATH --shop ID --user NAME [--api URL]",

@@ -69,9 +69,9 @@ int run_settings(const std::vector<std::string> &argv, std::ostream &out)
 int run_day_totals(const std::vector<std::string> &argv, std::ostream &out)
 {
     const Arguments args = parse_arguments(argv, { "--db", "--date", "--cashier" }, 0);
+    const std::string biz_date = date_option(args).value_or("");
     LocalDB db(database_path(args));
-    const DayTotals totals
-        = db.day_payment_totals(args.option("--date").value_or(""), args.option("--cashier").value_or(""));
+    const DayTotals totals = db.day_payment_totals(biz_date, args.option("--cashier").value_or(""));
     ordered_json json;
     json["biz_date"] = totals.biz_date;
     json["cash"] = totals.cash.to_string();
@@ -94,10 +94,11 @@ int run_bills(const std::vector<std::string> &argv, std::ostream &out)
         }
         limit = static_cast<int>(value.to_integer());
     }
+    const std::string biz_date = date_option(args).value_or("");
     LocalDB db(database_path(args));
     auto bills = ordered_json::array();
-    for (const RecentBill &bill : db.list_recent_bills(
-             limit, args.option("--date").value_or(""), args.option("--cashier").value_or(""))) {
+    for (const RecentBill &bill :
+        db.list_recent_bills(limit, biz_date, args.option("--cashier").value_or(""))) {
         ordered_json json;
         json["id"] = bill.id;
         json["local_id"] = bill.local_id;
@@ -149,8 +150,8 @@ const CommandRegistration reprint { { "reprint", "BILL_NUMBER --db PATH [--width
 
 int print_store_day_report(const Arguments &args, std::ostream &out)
 {
+    const std::string biz_date = date_option(args).value_or("");
     LocalDB db(database_path(args));
-    const std::string biz_date = args.option("--date").value_or("");
     std::vector<DayReportItem> items;
     for (const ItemSalesRow &row : db.day_item_report(biz_date)) {
         items.push_back({ row.item_code.empty() ? std::nullopt : std::optional(row.item_code), row.item_name,

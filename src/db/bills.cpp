@@ -221,8 +221,8 @@ std::vector<CartLine> LocalDB::bill_cart_lines(const std::string &bill_id) const
 {
     std::vector<CartLine> lines;
     for (const BillLine &line : get_bill_lines(bill_id)) {
-        lines.emplace_back(line.item_id, line.item_name, Decimal::parse(line.unit_price),
-            static_cast<int>(line.qty), item_gst_rate(line.item_id));
+        lines.emplace_back(line.item_id, line.item_name, Decimal::parse(line.unit_price), line.qty,
+            item_gst_rate(line.item_id));
     }
     return lines;
 }

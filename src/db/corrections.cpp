@@ -2,6 +2,8 @@
 
 #include "db/local_db.h"
 
+#include "core/amount_rule.h"
+
 #include "billing/bill_payload.h"
 #include "core/clock.h"
 #include "core/errors.h"
@@ -99,6 +101,9 @@ BillCorrection LocalDB::update_bill_quantities(const std::string &local_id,
         if (qty < 0) {
             throw UserError("Quantity cannot be negative.");
         }
+        if (given != line_qtys.end() && !is_line_qty(qty, true)) {
+            throw UserError("Quantity cannot be more than " + std::to_string(MAX_LINE_QTY) + ".");
+        }
         if (qty == 0) {
             remove.bind(1, line.id);
             remove.exec();
@@ -113,8 +118,8 @@ BillCorrection LocalDB::update_bill_quantities(const std::string &local_id,
         update.exec();
         update.reset();
         list_total += subtotal;
-        result.lines.push_back(CartLine(
-            line.item_id, line.item_name, unit_price, static_cast<int>(qty), item_gst_rate(line.item_id)));
+        result.lines.push_back(
+            CartLine(line.item_id, line.item_name, unit_price, qty, item_gst_rate(line.item_id)));
         corrected.add_item(
             line.item_id.value_or(""), line.item_name, qty, unit_price.to_string(), subtotal.to_string());
     }

@@ -9,7 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
+#include <QUuid>
 
 #include <xlsxwriter.h>
 
@@ -57,25 +57,32 @@ std::filesystem::path fs_path(const QString &path)
 }
 
 // A workbook written to a temporary file beside its target and renamed over it once
-// complete, so a failed save never leaves a half-written workbook behind.
+// complete, so a failed save never leaves a half-written workbook behind. The temporary file is
+// made as any new file is (the user's umask applies), not private as QTemporaryFile makes it,
+// so the saved workbook can be shared like any other document.
 class WorkbookFile {
 public:
     explicit WorkbookFile(const std::string &path)
         : path_(QFileInfo(QString::fromStdString(path)).absoluteFilePath())
-        , temp_(QFileInfo(path_).absolutePath() + QStringLiteral("/.tillowave-XXXXXX.xlsx"))
+        , temp_(QFileInfo(path_).absolutePath() + QStringLiteral("/.tillowave-")
+              + QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".xlsx"))
     {
-        if (!temp_.open())
+        if (!temp_.open(QIODevice::WriteOnly | QIODevice::NewOnly))
             throw std::runtime_error("cannot write in " + QFileInfo(path_).absolutePath().toStdString() + ": "
                 + temp_.errorString().toStdString());
         temp_.close();
         workbook_ = workbook_new(temp_.fileName().toUtf8().constData());
-        if (!workbook_)
+        if (!workbook_) {
+            temp_.remove();
             throw std::runtime_error("cannot create the workbook " + path);
+        }
     }
     ~WorkbookFile()
     {
         if (workbook_)
             lxw_workbook_free(workbook_);
+        if (!saved_)
+            temp_.remove();
     }
     WorkbookFile(const WorkbookFile &) = delete;
     WorkbookFile &operator=(const WorkbookFile &) = delete;
@@ -98,13 +105,14 @@ public:
         std::filesystem::rename(fs_path(temp_.fileName()), fs_path(path_), failure);
         if (failure)
             throw std::runtime_error(path_.toStdString() + ": " + failure.message());
-        temp_.setAutoRemove(false);
+        saved_ = true;
     }
 
 private:
     QString path_;
-    QTemporaryFile temp_;
+    QFile temp_;
     lxw_workbook *workbook_ = nullptr;
+    bool saved_ = false;
 };
 
 void write_headers(lxw_worksheet *sheet)

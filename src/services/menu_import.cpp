@@ -6,6 +6,7 @@
 #include "services/menu_file_names.h"
 #include "services/xlsx_reader.h"
 
+#include "core/amount_rule.h"
 #include "core/utf8_text.h"
 
 #include <QString>
@@ -15,6 +16,8 @@
 namespace brewnest {
 
 namespace {
+
+constexpr int MAX_WORKBOOK_GST_RATE = 40; // the workbook's GST column is narrower than the rate rule
 
 const std::map<std::string, std::string> &header_fields()
 {
@@ -66,14 +69,15 @@ std::size_t digit_count(const Decimal &value)
     return digits.size() - (digits.front() == '-' ? 1 : 0);
 }
 
-// A cell read as a decimal rounded to two places, half to even; none when it is not a finite
-// decimal number or does not fit 28 significant digits at two places. The magnitude is
-// checked before rounding, so an exponent such as 1E+99999 never builds a huge number.
+// A cell read as a decimal rounded to two places, half to even; none when it is not plain
+// decimal text (no exponent form, as the amount rule asks) or does not fit 28 significant
+// digits at two places.
 std::optional<Decimal> read_two_places(const std::optional<std::string> &text)
 {
-    Decimal value;
-    if (!text || !Decimal::try_parse(trim(*text), value))
+    const std::optional<Decimal> plain = text ? read_plain_decimal(trim(*text)) : std::nullopt;
+    if (!plain)
         return std::nullopt;
+    const Decimal &value = *plain;
     if (value.is_zero())
         return Decimal(0, -2);
     const long long adjusted = static_cast<long long>(digit_count(value)) - 1 + value.exponent();
@@ -148,6 +152,12 @@ MenuImport parse_menu_sheet(const XlsxSheet &sheet, const std::string &excel_pat
         std::string category = trim(cell_text(row, columns, "category").value_or(std::string()));
         if (category.empty())
             category = "Tea";
+        // Not echoed: the control characters are what the message is about.
+        if (has_control_character(name) || has_control_character(category)) {
+            result.messages.push_back(
+                "Row " + std::to_string(i) + ": item name and category must not contain control characters.");
+            continue;
+        }
 
         const auto price = read_two_places(cell_text(row, columns, "price"));
         if (!price) {
@@ -156,6 +166,10 @@ MenuImport parse_menu_sheet(const XlsxSheet &sheet, const std::string &excel_pat
         }
         if (*price <= Decimal(0)) {
             result.messages.push_back(row_label(i, name) + "price must be greater than 0.");
+            continue;
+        }
+        if (amount_fault(*price) != AmountFault::none) {
+            result.messages.push_back(row_label(i, name) + "price " + fault_text(amount_fault(*price)) + ".");
             continue;
         }
 
@@ -167,7 +181,7 @@ MenuImport parse_menu_sheet(const XlsxSheet &sheet, const std::string &excel_pat
                 result.messages.push_back(row_label(i, name) + "invalid GST %.");
                 continue;
             }
-            if (*gst_rate < Decimal(0) || *gst_rate > Decimal(40)) {
+            if (gst_rate_fault(*gst_rate, MAX_WORKBOOK_GST_RATE) != AmountFault::none) {
                 result.messages.push_back(row_label(i, name) + "GST % must be 0–40.");
                 continue;
             }
@@ -182,6 +196,9 @@ MenuImport parse_menu_sheet(const XlsxSheet &sheet, const std::string &excel_pat
         }
         result.rows.push_back({ name, std::move(category), *price, gst_rate, std::move(image_source) });
     }
+    if (sheet.cut_short)
+        result.messages.push_back("The sheet holds more than " + std::to_string(XLSX_MAX_CELLS)
+            + " cells; only the first " + std::to_string(XLSX_MAX_CELLS) + " were read.");
     return result;
 }
 

@@ -251,10 +251,28 @@ public:
             rows_.push_back({ number, {} });
             read_row(xml, rows_.back());
         }
+        if (cells_read_ >= XLSX_MAX_CELLS)
+            cut_short_ = holds_another_value(xml);
         return merged();
     }
 
+    bool cut_short() const { return cut_short_; }
+
 private:
+    // Past the cell limit: whether any cell value follows, so the import can say it read less.
+    static bool holds_another_value(PartXml &xml)
+    {
+        try {
+            while (xml.next()) {
+                if (xml.at_start("v") || xml.at_start("is"))
+                    return true;
+            }
+        } catch (const XlsxReadError &) {
+            return true; // something follows, even if it is not well formed
+        }
+        return false;
+    }
+
     void read_row(PartXml &xml, XlsxRow &row)
     {
         int previous_column = -1;
@@ -346,6 +364,7 @@ private:
     const std::vector<std::string> &shared_strings_;
     std::vector<XlsxRow> rows_;
     std::size_t cells_read_ = 0;
+    bool cut_short_ = false;
 };
 
 } // namespace
@@ -396,7 +415,9 @@ XlsxSheet read_package(const QByteArray &bytes)
 
     XlsxSheet result;
     result.name = entry.name;
-    result.rows = SheetParser(shared_strings).parse(*sheet, sheet_relationship->second.target);
+    SheetParser parser(shared_strings);
+    result.rows = parser.parse(*sheet, sheet_relationship->second.target);
+    result.cut_short = parser.cut_short();
     return result;
 }
 

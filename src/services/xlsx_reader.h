@@ -44,6 +44,8 @@ struct XlsxSheet {
     std::string name;
     // Rows as written in the file, ascending by number; missing rows are empty rows.
     std::vector<XlsxRow> rows;
+    // The sheet holds more cell values than XLSX_MAX_CELLS; those past the limit are not in `rows`.
+    bool cut_short = false;
 };
 
 // Limits that keep a hostile file from exhausting memory or time.

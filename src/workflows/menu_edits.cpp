@@ -1,6 +1,8 @@
 #include "workflows/menu_edits.h"
 
+#include "core/amount_rule.h"
 #include "core/decimal.h"
+#include "core/utf8_text.h"
 #include "db/local_db.h"
 #include "services/api_client.h"
 #include "services/sync.h"
@@ -87,11 +89,19 @@ QString gst_note(const LocalDB &store, const std::vector<ImportRow> &rows, const
 
 std::optional<ActionNotice> check_item_values(const ItemValues &values)
 {
+    auto invalid = [](const std::string &text) {
+        return ActionNotice { QStringLiteral("Invalid"), QString::fromStdString(text) };
+    };
     if (values.name.empty())
-        return ActionNotice { QStringLiteral("Invalid"), QStringLiteral("Enter item name") };
+        return invalid("Enter item name");
+    if (has_control_character(values.name) || has_control_character(values.category))
+        return invalid("Item and category names must not contain control characters");
     Decimal price;
     if (!Decimal::try_parse(values.price, price))
-        return ActionNotice { QStringLiteral("Invalid"), QStringLiteral("Price must be a number") };
+        return invalid("Price must be a number");
+    const AmountFault fault = amount_fault(Json(values.price));
+    if (fault != AmountFault::none)
+        return invalid("Price " + fault_text(fault));
     return std::nullopt;
 }
 

@@ -67,7 +67,12 @@ TEST(ItemValues, NameAndPriceChecks)
     } cases[] = {
         { "Tea", "12.5", nullptr },
         { "Tea", "0", nullptr },
-        { "Tea", "-3", nullptr },
+        { "Tea", "-3", "Price must not be negative" },
+        { "Tea", "1e999999", "Price must be a number" },
+        { "Tea", "1E+2", "Price must be a plain decimal number such as 12.50" },
+        { "Tea", "1000000000000", "Price must have at most 12 digits before the point" },
+        { "Tea", "12.005", "Price must have at most 2 decimal places" },
+        { "TEA\x1bp", "12", "Item and category names must not contain control characters" },
         { "", "12", "Enter item name" },
         { "Tea", "abc", "Price must be a number" },
         { "Tea", "", "Price must be a number" },

@@ -29,7 +29,7 @@ std::optional<Decimal> rate(const char *text)
 struct CartLook {
     std::string name;
     std::string price;
-    int qty;
+    std::int64_t qty;
 };
 
 std::vector<CartLook> look(const Cart &cart)
@@ -131,6 +131,11 @@ TEST(CartTotals, TextFormsOfSubtotalAndTotal)
     cart.clear();
     EXPECT_TRUE(cart.lines.empty());
     EXPECT_EQ(cart.discount.to_string(), "0");
+
+    // Quantities past 32 bits (a stored line's, rebuilt for a reprint) stay whole.
+    cart.add(std::string("tea"), "SMALL TEA", d("12"), 3'000'000'000LL);
+    EXPECT_EQ(cart.lines[0].qty, 3'000'000'000LL);
+    EXPECT_EQ(cart.lines[0].subtotal().to_string(), "36000000000.00");
 }
 
 TEST(GstBreakdown, SplitsTaxInclusiveAmounts)

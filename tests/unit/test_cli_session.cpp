@@ -155,7 +155,7 @@ TEST_F(CliSessionTest, SyncReportsRefusedUploads)
     server.answer("POST", "/api/v1/shops/s1/bills/sync", ScriptedAnswer::json(500, R"({"detail": "down"})"));
     const CliRun sync = run_cli({ "sync", "--db", db });
     EXPECT_EQ(sync.out, "Synced 0, failed 1 \u2014 HTTP 500: {\"detail\": \"down\"}. 1 pending\n");
-    EXPECT_EQ(sync.status, 0);
+    EXPECT_EQ(sync.status, 1); // anything left unsent fails the run
 }
 
 TEST_F(CliSessionTest, WithoutASessionNothingIsSent)

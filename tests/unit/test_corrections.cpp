@@ -117,6 +117,12 @@ TEST_F(CorrectionTest, RefusalsMetAfterSomeLinesWereWrittenChangeNothing)
             db.update_bill_quantities(local_id, { { lines[0].id, 5 }, { lines[1].id, -1 } }, false);
         },
         "Quantity cannot be negative.");
+    expect_refused(
+        [&] {
+            db.update_bill_quantities(
+                local_id, { { lines[0].id, 5 }, { lines[1].id, 3'000'000'000LL } }, false);
+        },
+        "Quantity cannot be more than 99999.");
     expect_refused([&] { db.update_bill_quantities("nope", {}, true); }, "Bill not found.");
     expect_refused([&] { db.void_bill("nope", "reason", "", true); }, "Bill not found.");
     db.conn().exec("DELETE FROM bill_items");

@@ -12,6 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -238,3 +242,23 @@ TEST(MenuExport, FailsWithoutLeavingFilesBehind)
     EXPECT_EQ(read_file(path), before); // the old workbook stands
     EXPECT_EQ(folder_entries(dir.path()), (std::vector<std::string> { "menu.xlsx", "menu_images", "store" }));
 }
+
+#ifndef _WIN32
+// Workbooks are documents the owner shares: they get the permissions any new file gets.
+TEST(MenuExport, WorkbooksGetTheUsualNewFilePermissions)
+{
+    const TempDir dir;
+    for (const mode_t mask : { mode_t(022), mode_t(027) }) {
+        const mode_t previous = ::umask(mask);
+        const std::string template_path = write_menu_template(dir.file("template.xlsx"));
+        const std::string export_path = write_menu_export(
+            dir.file("export.xlsx"), { { "Tea", "Tea", Decimal(12), std::nullopt, std::nullopt } });
+        ::umask(previous);
+        for (const std::string &path : { template_path, export_path }) {
+            struct stat info { };
+            ASSERT_EQ(::stat(path.c_str(), &info), 0);
+            EXPECT_EQ(info.st_mode & 0777, 0666 & ~mask) << path;
+        }
+    }
+}
+#endif

@@ -83,7 +83,19 @@ TEST(MenuImport, ValidatesEachRow)
         { { "Tea", "Tea", "20.015" }, { "Tea|Tea|20.02|-|-" } },
         { { "Tea", "Tea", "0.004" }, { "Row 2 (Tea): price must be greater than 0." } },
         { { "Tea", "Tea", "-5" }, { "Row 2 (Tea): price must be greater than 0." } },
-        { { "Tea", "Tea", "1E-999999" }, { "Row 2 (Tea): price must be greater than 0." } },
+        { { "Tea", "Tea", "1E-999999" }, { "Row 2 (Tea): invalid price." } },
+        { { "Tea", "Tea", "1e999999" }, { "Row 2 (Tea): invalid price." } },
+        { { "Tea", "Tea", "2E+1" }, { "Row 2 (Tea): invalid price." } },
+        { { "Tea", "Tea", "999999999999.99" }, { "Tea|Tea|999999999999.99|-|-" } },
+        { { "Tea", "Tea", "999999999999.995" },
+            { "Row 2 (Tea): price must have at most 12 digits before the point." } },
+        { { "Tea", "Tea", "1000000000000" },
+            { "Row 2 (Tea): price must have at most 12 digits before the point." } },
+        { { "TEA\x1bp\x19", "Tea", "20" },
+            { "Row 2: item name and category must not contain control characters." } },
+        { { "Tea", "Tea\x1dV", "20" },
+            { "Row 2: item name and category must not contain control characters." } },
+        { { "Tea", "Tea", "20", "1e1" }, { "Row 2 (Tea): invalid GST %." } },
         { { "Tea", "Tea", "abc" }, { "Row 2 (Tea): invalid price." } },
         { { "Tea", "Tea", "NaN" }, { "Row 2 (Tea): invalid price." } },
         { { "Tea", "Tea", "Infinity" }, { "Row 2 (Tea): invalid price." } },
@@ -91,7 +103,7 @@ TEST(MenuImport, ValidatesEachRow)
         { { "Tea", "Tea", "₹20" }, { "Row 2 (Tea): invalid price." } },
         { { "Tea", "Tea", "" }, { "Row 2 (Tea): invalid price." } },
         { { "Tea" }, { "Row 2 (Tea): invalid price." } },
-        { { "Tea", "Tea", "1E+26" }, { "Row 2 (Tea): invalid price." } }, // 29 digits at two places
+        { { "Tea", "Tea", "100000000000000000000000000" }, { "Row 2 (Tea): invalid price." } }, // 29 digits
         { { "Tea", "Tea", "1E+999999999" }, { "Row 2 (Tea): invalid price." } },
         { { "Tea", "Tea", "20", "40" }, { "Tea|Tea|20.00|40.00|-" } },
         { { "Tea", "Tea", "20", "0" }, { "Tea|Tea|20.00|0.00|-" } },
@@ -115,6 +127,15 @@ TEST(MenuImport, ValidatesEachRow)
     };
     for (const auto &c : cases)
         EXPECT_EQ(parse_rows({ c.row }), c.expected) << (c.row.size() > 2 && c.row[2] ? *c.row[2] : "");
+}
+
+TEST(MenuImport, SaysWhenTheSheetIsLargerThanItReads)
+{
+    XlsxSheet sheet = sheet_of({ FULL_HEADER, { "Tea", "Tea", "20" } });
+    sheet.cut_short = true;
+    EXPECT_EQ(summary(parse_menu_sheet(sheet, "/nowhere/menu.xlsx")),
+        (std::vector<std::string> { "Tea|Tea|20.00|-|-",
+            "The sheet holds more than 200000 cells; only the first 200000 were read." }));
 }
 
 TEST(MenuImport, NeedsANameAndAPriceHeaderInRowOne)

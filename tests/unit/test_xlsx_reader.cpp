@@ -120,12 +120,14 @@ TEST(XlsxReader, ReadsLargeSheetsOnlyUpToItsLimits)
     for (const auto &row : many.rows)
         cells += row.cells.size();
     EXPECT_EQ(cells, XLSX_MAX_CELLS);
+    EXPECT_TRUE(many.cut_short);
 
     const XlsxSheet far = read_xlsx_fixture("corpus/far_cells.xlsx");
     EXPECT_EQ(describe(far, 1, XLSX_MAX_COLUMN - 1), "number:1");
     EXPECT_EQ(find_row(far, 1)->width(), XLSX_MAX_COLUMN);
     EXPECT_EQ(describe(far, XLSX_MAX_ROW, 0), "number:3");
     EXPECT_EQ(find_row(far, XLSX_MAX_ROW + 1), nullptr);
+    EXPECT_FALSE(far.cut_short);
 }
 
 TEST(XlsxReader, ReportsAFileThatCannotBeOpened)

@@ -276,8 +276,7 @@ void VoidBillsDialog::_update_selected()
         for (const BillLine &line : lines) {
             Decimal price;
             taxed.emplace_back(line.item_id, line.item_name,
-                Decimal::try_parse(line.unit_price, price) ? price : Decimal(0), static_cast<int>(line.qty),
-                gst_rate);
+                Decimal::try_parse(line.unit_price, price) ? price : Decimal(0), line.qty, gst_rate);
         }
         tax = bill_gst_tax(taxed, gst_rate);
     }
