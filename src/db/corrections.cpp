@@ -2,9 +2,8 @@
 
 #include "db/local_db.h"
 
-#include "core/amount_rule.h"
-
 #include "billing/bill_payload.h"
+#include "core/amount_rule.h"
 #include "core/clock.h"
 #include "core/errors.h"
 #include "core/ids.h"
