@@ -2,7 +2,6 @@
 
 #include "i18n/catalogue.h"
 
-
 namespace brewnest::testing {
 namespace {
 
@@ -62,11 +61,13 @@ TEST_F(ShellTest, LoginWithQueuedBillsSaysItSyncs)
     queue_bills(2);
     open_window();
     QStringList shown;
-    QObject::connect(window->statusBar(), &QStatusBar::messageChanged, [&shown](const QString &text) { shown << text; });
+    QObject::connect(
+        window->statusBar(), &QStatusBar::messageChanged, [&shown](const QString &text) { shown << text; });
     sign_in();
     // The sync that the login starts then replaces the line with its progress.
     ASSERT_GE(shown.size(), 2);
-    EXPECT_EQ(shown.at(shown.size() - 2), QStringLiteral("Online — logged in as cashier. Syncing 2 bill(s)..."));
+    EXPECT_EQ(
+        shown.at(shown.size() - 2), QStringLiteral("Online — logged in as cashier. Syncing 2 bill(s)..."));
     EXPECT_EQ(status(), QStringLiteral("Syncing 2 bill(s)..."));
 }
 
@@ -84,6 +85,28 @@ TEST_F(ShellTest, MenuWithoutShopNameOrFailingDownloadDoesNotStopLogin)
     sign_in();
     EXPECT_TRUE(window->is_logged_in());
     EXPECT_EQ(db->get_setting("shop_name", ""), "Kept");
+}
+
+// A menu with a bad member signs in all the same, keeps the menu this PC had and says why.
+TEST_F(ShellTest, RefusedMenuKeepsTheLocalMenuAndTheStatusSaysWhy)
+{
+    open_window();
+    sign_in();
+    const auto before = db->list_items();
+    window->logout();
+    nlohmann::ordered_json menu = demo_menu_json("Chai Point");
+    menu["categories"][0]["items"][0]["price"] = "1e999999";
+    server.answer("GET", "/api/v1/shops/S1/menu", ScriptedAnswer::json(200, menu.dump()));
+    sign_in();
+    EXPECT_TRUE(window->is_logged_in());
+    EXPECT_TRUE(
+        status().startsWith(QStringLiteral("Menu from the service not applied: item 1 of category 1")))
+        << status().toStdString();
+    EXPECT_TRUE(status().endsWith(QStringLiteral("price must be a plain decimal number such as 12.50")));
+    const auto after = db->list_items();
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t i = 0; i < after.size(); ++i)
+        EXPECT_EQ(after[i].price, before[i].price);
 }
 
 TEST_F(ShellTest, EachLoginFailureShowsItsMessage)
