@@ -156,60 +156,31 @@ void TestHttpServer::clear_requests()
     requests_.clear();
 }
 
-namespace {
-
-// A TCP socket bound to 127.0.0.1 at a free port.
-int bound_loopback_socket(int &port)
+LoopbackPort::LoopbackPort(Mode mode)
 {
-    const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (socket < 0)
+    socket_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (socket_ < 0)
         throw std::runtime_error("loopback port: no socket");
     sockaddr_in address {};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = 0;
     socklen_t length = sizeof(address);
-    if (::bind(socket, reinterpret_cast<sockaddr *>(&address), sizeof(address)) != 0
-        || ::getsockname(socket, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
-        ::close(socket);
+    if (::bind(socket_, reinterpret_cast<sockaddr *>(&address), sizeof(address)) != 0
+        || ::getsockname(socket_, reinterpret_cast<sockaddr *>(&address), &length) != 0
+        || (mode == Mode::silent && ::listen(socket_, 16) != 0)) {
+        ::close(socket_);
         throw std::runtime_error("loopback port: cannot bind 127.0.0.1");
     }
-    port = ntohs(address.sin_port);
-    return socket;
+    port_ = ntohs(address.sin_port);
 }
 
-} // namespace
-
-RefusingPort::RefusingPort()
-{
-    socket_ = bound_loopback_socket(port_);
-}
-
-RefusingPort::~RefusingPort()
+LoopbackPort::~LoopbackPort()
 {
     ::close(socket_);
 }
 
-std::string RefusingPort::base_url() const
-{
-    return "http://127.0.0.1:" + std::to_string(port_);
-}
-
-SilentPort::SilentPort()
-{
-    socket_ = bound_loopback_socket(port_);
-    if (::listen(socket_, 16) != 0) {
-        ::close(socket_);
-        throw std::runtime_error("silent port: cannot listen");
-    }
-}
-
-SilentPort::~SilentPort()
-{
-    ::close(socket_);
-}
-
-std::string SilentPort::base_url() const
+std::string LoopbackPort::base_url() const
 {
     return "http://127.0.0.1:" + std::to_string(port_);
 }

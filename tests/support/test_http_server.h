@@ -99,14 +99,16 @@ private:
     std::vector<RecordedRequest> requests_;
 };
 
-// A port on 127.0.0.1 bound but not listening, so connecting to it is refused, for as long as
-// the object lives.
-class RefusingPort {
+// A port on 127.0.0.1 at a free port, held for as long as the object lives. Bound but not
+// listening, connecting to it is refused; listening, it takes connections (the kernel
+// completes them) but never reads a byte or answers, like a hung server.
+class LoopbackPort {
 public:
-    RefusingPort();
-    ~RefusingPort();
-    RefusingPort(const RefusingPort &) = delete;
-    RefusingPort &operator=(const RefusingPort &) = delete;
+    enum class Mode { refusing, silent };
+    explicit LoopbackPort(Mode mode);
+    ~LoopbackPort();
+    LoopbackPort(const LoopbackPort &) = delete;
+    LoopbackPort &operator=(const LoopbackPort &) = delete;
 
     int port() const { return port_; }
     std::string base_url() const;
@@ -116,21 +118,20 @@ private:
     int port_ = 0;
 };
 
-// A port on 127.0.0.1 that takes connections (the kernel completes them) but never reads a byte
-// or answers: a hung server, for as long as the object lives.
-class SilentPort {
+class RefusingPort : public LoopbackPort {
 public:
-    SilentPort();
-    ~SilentPort();
-    SilentPort(const SilentPort &) = delete;
-    SilentPort &operator=(const SilentPort &) = delete;
+    RefusingPort()
+        : LoopbackPort(Mode::refusing)
+    {
+    }
+};
 
-    int port() const { return port_; }
-    std::string base_url() const;
-
-private:
-    int socket_ = -1;
-    int port_ = 0;
+class SilentPort : public LoopbackPort {
+public:
+    SilentPort()
+        : LoopbackPort(Mode::silent)
+    {
+    }
 };
 
 } // namespace brewnest::testing
