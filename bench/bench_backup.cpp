@@ -4,6 +4,7 @@
 
 #include "db/local_db.h"
 #include "db/online_backup.h"
+#include "db_conn.h"
 
 #include <SQLiteCpp/Transaction.h>
 #include <benchmark/benchmark.h>
@@ -34,7 +35,7 @@ public:
     LargeFile()
     {
         db_ = std::make_unique<LocalDB>(path());
-        SQLite::Database &conn = db_->conn();
+        SQLite::Database &conn = brewnest::testing::db_conn(*db_);
         SQLite::Transaction tx(conn, SQLite::TransactionBehavior::IMMEDIATE);
         const std::string numbers
             = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "

@@ -7,6 +7,7 @@
 
 #include "db/bill_dates.h"
 #include "db/local_db.h"
+#include "db_conn.h"
 
 #include "core/clock.h"
 #include "core/ids.h"
@@ -145,7 +146,7 @@ public:
             QFile::rename(partial, path);
         }
         db_ = std::make_unique<LocalDB>(path.toStdString(), &clock_);
-        lines_ = db_->conn().execAndGet("SELECT MAX(rowid) FROM bill_items").getInt64();
+        lines_ = brewnest::testing::db_conn(*db_).execAndGet("SELECT MAX(rowid) FROM bill_items").getInt64();
         put_back();
     }
 
@@ -156,7 +157,7 @@ public:
     // Takes out the sales a benchmark added, so the ledger stays at its size.
     void put_back()
     {
-        SQLite::Database &conn = db_->conn();
+        SQLite::Database &conn = brewnest::testing::db_conn(*db_);
         SQLite::Statement bills(conn, "DELETE FROM bills WHERE rowid > ?");
         bills.bind(1, bills_);
         SQLite::Statement lines(conn, "DELETE FROM bill_items WHERE rowid > ?");
@@ -216,7 +217,7 @@ BENCHMARK(BM_SaveBill)->Apply(at_both_sizes);
 void BM_SaveBillFloor(benchmark::State &state)
 {
     Ledger &data = ledger(state.range(0));
-    SQLite::Database &conn = data.db().conn();
+    SQLite::Database &conn = brewnest::testing::db_conn(data.db());
     const std::string payload = to_json_text(
         data.db().save_bill(three_lines(), "cash", std::nullopt, Decimal::parse("2.10"), "ravi"));
     const char *const names[] = { "SMALL TEA", "SAMOSA", "LASSI" };
@@ -268,7 +269,8 @@ void BM_NextBillNumberFloor(benchmark::State &state)
 {
     Ledger &data = ledger(state.range(0));
     for (auto _ : state)
-        benchmark::DoNotOptimize(data.db().conn().execAndGet("SELECT MAX(rowid) FROM bills").getInt64());
+        benchmark::DoNotOptimize(
+            brewnest::testing::db_conn(data.db()).execAndGet("SELECT MAX(rowid) FROM bills").getInt64());
 }
 BENCHMARK(BM_NextBillNumberFloor)->Apply(at_both_sizes);
 
@@ -287,7 +289,7 @@ BENCHMARK(BM_DayPaymentTotals)->Apply(at_both_sizes);
 void BM_DayPaymentTotalsFloor(benchmark::State &state)
 {
     Ledger &data = ledger(state.range(0));
-    SQLite::Database &conn = data.db().conn();
+    SQLite::Database &conn = brewnest::testing::db_conn(data.db());
     const std::string day = data.busy_day();
     for (auto _ : state) {
         SQLite::Statement bills(conn,
@@ -321,7 +323,7 @@ BENCHMARK(BM_DayItemReport)->Apply(at_both_sizes);
 void BM_DayItemReportFloor(benchmark::State &state)
 {
     Ledger &data = ledger(state.range(0));
-    SQLite::Database &conn = data.db().conn();
+    SQLite::Database &conn = brewnest::testing::db_conn(data.db());
     const std::string day = data.busy_day();
     for (auto _ : state) {
         SQLite::Statement rows(conn,
@@ -340,7 +342,7 @@ BENCHMARK(BM_DayItemReportFloor)->Apply(at_both_sizes);
 void BM_RecentBillsOfTodaysCashier(benchmark::State &state)
 {
     Ledger &data = ledger(state.range(0));
-    const std::string today = data.db()._biz_date_key();
+    const std::string today = data.db().biz_date_key();
     for (auto _ : state)
         benchmark::DoNotOptimize(data.db().list_recent_bills(3, today, "asha"));
 }

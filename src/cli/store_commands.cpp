@@ -158,7 +158,7 @@ int print_store_day_report(const Arguments &args, std::ostream &out)
             row.qty, row.amount });
     }
     out << format_day_report(db.get_setting(SETTING_SHOP_NAME, ""),
-        biz_date.empty() ? db._biz_date_key() : biz_date, db.clock().now_utc().toLocalTime(), items)
+        biz_date.empty() ? db.biz_date_key() : biz_date, db.clock().now_utc().toLocalTime(), items)
         << "\n";
     return 0;
 }

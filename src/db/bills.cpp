@@ -55,14 +55,9 @@ std::vector<QueueRow> read_queue(SQLite::Database &conn, const char *sql)
 
 } // namespace
 
-std::string LocalDB::_biz_date_key() const
+std::string LocalDB::biz_date_key() const
 {
-    return biz_date_key(clock_->now_utc());
-}
-
-std::string LocalDB::_biz_date_key(const QDateTime &when)
-{
-    return biz_date_key(when);
+    return brewnest::biz_date_key(clock_->now_utc());
 }
 
 std::string LocalDB::_bill_cashier(const BillRow &bill)
@@ -77,7 +72,7 @@ bool LocalDB::_is_voided(const BillRow &bill)
 
 std::string LocalDB::_day_or_today(const std::string &biz_date) const
 {
-    return biz_date.empty() ? _biz_date_key() : biz_date;
+    return biz_date.empty() ? biz_date_key() : biz_date;
 }
 
 std::optional<BillRow> LocalDB::_bill_by_local_id(const std::string &local_id) const

@@ -29,7 +29,7 @@ void LocalDB::_check_bill_change(
         return;
     }
     const auto bill_day = biz_date_of(bill.created_at);
-    if (bill_day != _biz_date_key()) {
+    if (bill_day != biz_date_key()) {
         throw UserError(other_day_refusal);
     }
     if (get_counter_close(*bill_day, _bill_cashier(bill))) {

@@ -26,17 +26,19 @@
 namespace brewnest {
 
 class Clock;
+class CredentialStore;
 
 class LocalDB {
 public:
-    // Opens (creating when missing, folders included) and upgrades the file at `path`.
-    explicit LocalDB(const std::string &path, const Clock *clock = nullptr);
+    // Opens (creating when missing, folders included) and upgrades the file at `path`. The
+    // session token goes to `credentials`, the desktop's credential store when none is given.
+    explicit LocalDB(
+        const std::string &path, const Clock *clock = nullptr, CredentialStore *credentials = nullptr);
     ~LocalDB();
     LocalDB(const LocalDB &) = delete;
     LocalDB &operator=(const LocalDB &) = delete;
 
     const std::string &path() const { return path_; }
-    SQLite::Database &conn() { return *conn_; }
     const Clock &clock() const { return *clock_; }
 
     // Every writing store operation runs in one of these: BEGIN IMMEDIATE takes the write
@@ -51,7 +53,7 @@ public:
     // The stored value, or `fallback` when the key is missing or its value is empty.
     std::string setting_or(const std::string &key, const std::string &fallback) const;
 
-    // ---- session token (the desktop's credential store; needs a running Qt application) ----
+    // ---- session token (token_store.cpp; the keychain store needs a running Qt application) ----
     // The stored token, or none; carries a clear-text token of an older file over once.
     std::optional<std::string> load_session_token();
     // Kept for this process only when the credential store cannot be reached; never in clear.
@@ -109,11 +111,8 @@ public:
     // Takes the sent rows off their queues in one transaction. A bill leaves the queue, and counts
     // as synced, only while its created_at is still the `queued_at` that was sent.
     void mark_uploads_synced(const SentUploads &sent);
-    // Today's business date by this store's clock, or that of `when`.
-    std::string _biz_date_key() const;
-    static std::string _biz_date_key(const QDateTime &when);
-    static std::string _bill_cashier(const BillRow &bill);
-    static bool _is_voided(const BillRow &bill);
+    // Today's business date by this store's clock.
+    std::string biz_date_key() const;
 
     // ---- bill corrections and voids (corrections.cpp) ----
     // `line_qtys` maps bill_items.id to the new quantity; 0 removes the line.
@@ -155,11 +154,16 @@ public:
     void mark_close_synced(const std::string &queue_id);
 
 private:
+    // Tests and benchmarks reach the connection through tests/support/db_conn.h.
+    friend struct LocalDbTestAccess;
+
     void _migrate_counter_closes_per_cashier();
 
     // menu
     std::string _ensure_category(const std::string &name);
     // bills
+    static std::string _bill_cashier(const BillRow &bill);
+    static bool _is_voided(const BillRow &bill);
     std::optional<BillRow> _bill_by_local_id(const std::string &local_id) const;
     std::string _day_or_today(const std::string &biz_date) const;
     // corrections
@@ -171,6 +175,7 @@ private:
 
     std::string path_;
     const Clock *clock_;
+    CredentialStore *credentials_;
     std::unique_ptr<SQLite::Database> conn_;
 };
 

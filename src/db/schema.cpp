@@ -4,6 +4,7 @@
 
 #include "core/clock.h"
 #include "db/bill_dates.h"
+#include "db/credential_store.h"
 
 #include <SQLiteCpp/Statement.h>
 #include <sqlite3.h>
@@ -189,9 +190,10 @@ bool contains_unique(std::string sql)
 
 } // namespace
 
-LocalDB::LocalDB(const std::string &path, const Clock *clock)
+LocalDB::LocalDB(const std::string &path, const Clock *clock, CredentialStore *credentials)
     : path_(path)
     , clock_(clock ? clock : &system_clock())
+    , credentials_(credentials ? credentials : &keychain_credential_store())
 {
     const std::filesystem::path folder = std::filesystem::path(path).parent_path();
     if (!folder.empty())

@@ -106,7 +106,7 @@ TEST_F(CounterDayTest, BillsCorrectionsVoidAndCloseReachTheOwner)
     EXPECT_TRUE(s["counter_close"].is_null());
 
     // The counter close as the close dialog saves it and the window uploads it.
-    const std::string today = db._biz_date_key();
+    const std::string today = db.biz_date_key();
     db.add_expense("Milk", Decimal::parse("10.00"), today, DEMO_CASHIER);
     const DayTotals totals = db.day_payment_totals(today, DEMO_CASHIER);
     CounterClose close;
@@ -180,7 +180,7 @@ TEST_F(CounterDayTest, ACloseSavedWhileTheServiceIsDownReachesTheOwnerWithTheNex
 {
     sell({ { "SMALL TEA", 2 } }, "cash");
     ASSERT_EQ(flush_sync_queue(db, *cashier, DEMO_SHOP).failed, 0);
-    const std::string today = db._biz_date_key();
+    const std::string today = db.biz_date_key();
     auto close_with = [&](const char *counted) {
         CounterClose close;
         close.biz_date = today;

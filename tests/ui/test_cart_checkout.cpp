@@ -4,6 +4,7 @@
 #include "test_http_server.h"
 
 #include "db/local_db.h"
+#include "db_conn.h"
 #include "services/escpos.h"
 #include "services/printer.h"
 #include "ui/billing/cart_panel.h"
@@ -51,7 +52,7 @@ protected:
     // Columns of the one saved bill.
     std::map<std::string, std::string> bill_row()
     {
-        SQLite::Statement query(db.conn(), "SELECT * FROM bills");
+        SQLite::Statement query(brewnest::testing::db_conn(db), "SELECT * FROM bills");
         std::map<std::string, std::string> row;
         EXPECT_TRUE(query.executeStep());
         for (int i = 0; i < query.getColumnCount(); ++i)
@@ -252,7 +253,8 @@ TEST_F(CartPanelTest, TaxIsComputedOnlyForGstTemplatesAndCharges)
         SeenBox box;
         close_next_box(box);
         w.pay_btn->click();
-        SQLite::Statement query(db.conn(), "SELECT tax FROM bills ORDER BY bill_number DESC LIMIT 1");
+        SQLite::Statement query(
+            brewnest::testing::db_conn(db), "SELECT tax FROM bills ORDER BY bill_number DESC LIMIT 1");
         ASSERT_TRUE(query.executeStep());
         EXPECT_EQ(query.getColumn(0).getString(), c.tax);
     }

@@ -1,5 +1,6 @@
 #include "billing_fixture.h"
 
+#include "db_conn.h"
 #include "test_http_server.h"
 #include "ui/billing/more_menu.h"
 #include "ui/billing/more_menu_actions.h"
@@ -116,7 +117,7 @@ TEST_F(SyncTest, ARefusedUploadIsCountedNamedAndStaysQueued)
 TEST_F(SyncTest, AFlushThatFailsAsAWholeReportsTheSyncError)
 {
     sell();
-    SQLite::Statement broken(db.conn(), "UPDATE sync_queue SET payload = 'not json'");
+    SQLite::Statement broken(brewnest::testing::db_conn(db), "UPDATE sync_queue SET payload = 'not json'");
     broken.exec();
     QSignalSpy reported(&sync, &BackgroundSync::run_reported);
     sync.trigger_sync();

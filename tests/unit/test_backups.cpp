@@ -7,6 +7,7 @@
 #include "core/errors.h"
 #include "core/instant.h"
 #include "db/local_db.h"
+#include "db_conn.h"
 #include "store_fixture.h"
 #include "workflows/backup_rotation.h"
 #include "workflows/backup_scheduler.h"
@@ -45,15 +46,15 @@ void fill_bills(LocalDB &db, int count)
     auto tx = db.write_transaction();
     const std::string numbers = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
         + std::to_string(count) + ") ";
-    db.conn().exec(numbers
+    brewnest::testing::db_conn(db).exec(numbers
         + "INSERT INTO bills (id, local_id, bill_number, total, payment_mode, created_at, created_by) "
           "SELECT 'b' || i, 'l' || i, printf('T-%04d', i), '44.00', 'cash', '2024-05-01T09:00:00+00:00', "
           "'ravi' FROM n");
-    db.conn().exec(numbers
+    brewnest::testing::db_conn(db).exec(numbers
         + "INSERT INTO bill_items (id, bill_id, item_name, qty, unit_price, subtotal) "
           "SELECT 'i' || i || x, 'b' || i, 'SMALL TEA', 2, '11.00', '22.00' FROM n, "
           "(SELECT 'a' AS x UNION ALL SELECT 'b')");
-    db.conn().exec(numbers
+    brewnest::testing::db_conn(db).exec(numbers
         + "INSERT INTO sync_queue (id, bill_local_id, payload, created_at) "
           "SELECT 'q' || i, 'l' || i, hex(randomblob(150)), '2024-05-01T09:00:00+00:00' FROM n");
     tx.commit();
@@ -140,7 +141,7 @@ TEST(Backups, ACopyTakenWhileAnotherConnectionKeepsBillingIsOneWholeSnapshot)
     EXPECT_EQ(copy.execAndGet("PRAGMA journal_mode").getString(), "delete");
     const int bills = count_of(copy, "SELECT count(*) FROM bills");
     EXPECT_GE(bills, 20000 + before);
-    EXPECT_LT(bills, count_of(db.conn(), "SELECT count(*) FROM bills"));
+    EXPECT_LT(bills, count_of(brewnest::testing::db_conn(db), "SELECT count(*) FROM bills"));
     EXPECT_EQ(count_of(copy,
                   "SELECT count(*) FROM bills b WHERE (SELECT count(*) FROM bill_items l "
                   "WHERE l.bill_id = b.id) <> 2"),
@@ -318,20 +319,22 @@ TEST(Backups, RestorePutsTheBackupBackAndKeepsTheReplacedFile)
     } catch (const UserError &error) {
         EXPECT_NE(std::string(error.what()).find("in use"), std::string::npos) << error.what();
     }
-    EXPECT_EQ(count_of(open->conn(), "SELECT count(*) FROM bills"), 6);
+    EXPECT_EQ(count_of(brewnest::testing::db_conn(*open), "SELECT count(*) FROM bills"), 6);
     open.reset();
 
     const auto kept = restore_backup(backup_path, path, now);
     ASSERT_TRUE(kept);
     EXPECT_EQ(*kept, "brewnest.db.before-restore-20240501-120000");
-    EXPECT_EQ(count_of(LocalDB(path).conn(), "SELECT count(*) FROM bills"), 5);
-    EXPECT_EQ(count_of(LocalDB(dir.file("data/" + *kept)).conn(), "SELECT count(*) FROM bills"), 6);
+    EXPECT_EQ(count_of(brewnest::testing::db_conn(LocalDB(path)), "SELECT count(*) FROM bills"), 5);
+    EXPECT_EQ(count_of(brewnest::testing::db_conn(LocalDB(dir.file("data/" + *kept))),
+                  "SELECT count(*) FROM bills"),
+        6);
     EXPECT_FALSE(fs::exists(path + "-wal"));
 
     // A new PC: nothing to keep aside.
     const std::string fresh = dir.file("new-pc/data/brewnest.db");
     EXPECT_EQ(restore_backup(backup_path, fresh, now), std::nullopt);
-    EXPECT_EQ(count_of(LocalDB(fresh).conn(), "SELECT count(*) FROM bills"), 5);
+    EXPECT_EQ(count_of(brewnest::testing::db_conn(LocalDB(fresh)), "SELECT count(*) FROM bills"), 5);
 }
 
 TEST(Backups, RestoreRefusesABackupThatIsNotASoundStoreFileAndChangesNothing)

@@ -1,4 +1,5 @@
 #include "db/local_db.h"
+#include "db_conn.h"
 
 #include "core/json_text.h"
 #include "db_snapshot.h"
@@ -25,22 +26,24 @@ const std::vector<SaleLine> RECEIPT_SALE
 
 std::string queued_payload(LocalDB &db, const std::string &local_id)
 {
-    SQLite::Statement query(db.conn(), "SELECT payload FROM sync_queue WHERE bill_local_id = ?");
+    SQLite::Statement query(
+        brewnest::testing::db_conn(db), "SELECT payload FROM sync_queue WHERE bill_local_id = ?");
     query.bind(1, local_id);
     return query.executeStep() ? query.getColumn(0).getString() : std::string("<no row>");
 }
 
 std::string bill_column(LocalDB &db, const std::string &local_id, const std::string &column)
 {
-    SQLite::Statement query(db.conn(), "SELECT " + column + " FROM bills WHERE local_id = ?");
+    SQLite::Statement query(
+        brewnest::testing::db_conn(db), "SELECT " + column + " FROM bills WHERE local_id = ?");
     query.bind(1, local_id);
     return query.executeStep() ? query.getColumn(0).getString() : std::string("<no row>");
 }
 
 void insert_bills(LocalDB &db, int count, const std::string &created_at, const std::string &cashier = "")
 {
-    SQLite::Transaction tx(db.conn());
-    SQLite::Statement insert(db.conn(),
+    SQLite::Transaction tx(brewnest::testing::db_conn(db));
+    SQLite::Statement insert(brewnest::testing::db_conn(db),
         "INSERT INTO bills (id, local_id, bill_number, total, payment_mode, created_at, created_by) "
         "VALUES (lower(hex(randomblob(16))), lower(hex(randomblob(16))), 'T-x', '1.00', 'cash', ?, ?)");
     for (int i = 0; i < count; ++i) {
@@ -146,11 +149,11 @@ TEST_F(BillLedgerTest, NonAsciiNamesAreStoredAsTheyAreAndEscapedInTheQueue)
 TEST_F(BillLedgerTest, AFailedInsertLeavesNoPartOfTheSale)
 {
     sell(RECEIPT_SALE);
-    db.conn().exec(
+    brewnest::testing::db_conn(db).exec(
         "CREATE TRIGGER refuse_queue BEFORE INSERT ON sync_queue BEGIN SELECT RAISE(ABORT, 'full'); END");
-    const std::string before = table_rows(db.conn());
+    const std::string before = table_rows(brewnest::testing::db_conn(db));
     EXPECT_THROW(sell(RECEIPT_SALE), SQLite::Exception);
-    EXPECT_EQ(table_rows(db.conn()), before);
+    EXPECT_EQ(table_rows(brewnest::testing::db_conn(db)), before);
 }
 
 TEST_F(BillLedgerTest, RecentBillsLookOnlyAtTheNewestAndFilterByDayAndCashier)

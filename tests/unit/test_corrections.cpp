@@ -1,4 +1,5 @@
 #include "db/local_db.h"
+#include "db_conn.h"
 
 #include "core/errors.h"
 #include "core/json_text.h"
@@ -42,7 +43,7 @@ class CorrectionTest : public StoreTest {
 protected:
     std::string bill_id(const nlohmann::ordered_json &payload)
     {
-        SQLite::Statement query(db.conn(), "SELECT id FROM bills WHERE local_id = ?");
+        SQLite::Statement query(brewnest::testing::db_conn(db), "SELECT id FROM bills WHERE local_id = ?");
         query.bind(1, payload["local_id"].get<std::string>());
         query.executeStep();
         return query.getColumn(0).getString();
@@ -55,14 +56,14 @@ protected:
     // Runs `change`, expects the refusal `message` and an unchanged database.
     void expect_refused(const std::function<void()> &change, const std::string &message)
     {
-        const std::string before = table_rows(db.conn());
+        const std::string before = table_rows(brewnest::testing::db_conn(db));
         try {
             change();
             ADD_FAILURE() << "not refused, expected: " << message;
         } catch (const UserError &error) {
             EXPECT_EQ(error.what(), message);
         }
-        EXPECT_EQ(table_rows(db.conn()), before) << message;
+        EXPECT_EQ(table_rows(brewnest::testing::db_conn(db)), before) << message;
     }
 };
 
@@ -125,13 +126,14 @@ TEST_F(CorrectionTest, RefusalsMetAfterSomeLinesWereWrittenChangeNothing)
         "Quantity cannot be more than 99999.");
     expect_refused([&] { db.update_bill_quantities("nope", {}, true); }, "Bill not found.");
     expect_refused([&] { db.void_bill("nope", "reason", "", true); }, "Bill not found.");
-    db.conn().exec("DELETE FROM bill_items");
+    brewnest::testing::db_conn(db).exec("DELETE FROM bill_items");
     expect_refused([&] { db.update_bill_quantities(local_id, {}, true); }, "This bill has no items.");
 }
 
 TEST_F(CorrectionTest, CorrectedPayloadIsRebuiltFromTheStoredBill)
 {
-    db.conn().exec("INSERT INTO items (id, name, price, gst_rate) VALUES ('i-lassi', 'LASSI', '20', '18')");
+    brewnest::testing::db_conn(db).exec(
+        "INSERT INTO items (id, name, price, gst_rate) VALUES ('i-lassi', 'LASSI', '20', '18')");
     const auto bill = sell({ { "i-tea", "SMALL TEA", "12", 2 }, { std::nullopt, "WATER", "10.00" },
                                { "i-lassi", "LASSI", "20" } },
         "cash", " ravi ");
@@ -164,7 +166,7 @@ TEST_F(CorrectionTest, CorrectedPayloadIsRebuiltFromTheStoredBill)
     ASSERT_EQ(kept.size(), 2u);
     EXPECT_EQ(kept[0].qty, 3);
     EXPECT_EQ(kept[0].subtotal, "30.00");
-    SQLite::Statement row(db.conn(), "SELECT total, discount, tax, synced FROM bills");
+    SQLite::Statement row(brewnest::testing::db_conn(db), "SELECT total, discount, tax, synced FROM bills");
     row.executeStep();
     EXPECT_EQ(row.getColumn(0).getString() + "|" + row.getColumn(1).getString() + "|"
             + row.getColumn(2).getString() + "|" + row.getColumn(3).getString(),
@@ -188,8 +190,8 @@ TEST_F(CorrectionTest, FiguresOfTheCorrectedBill)
     };
     for (const auto &c : cases) {
         const auto bill = sell({ { "i-tea", "SMALL TEA", "4.00", 5 } }, c.mode);
-        SQLite::Statement set(
-            db.conn(), "UPDATE bills SET discount = ?, tax = ?, payment_mode = ? WHERE local_id = ?");
+        SQLite::Statement set(brewnest::testing::db_conn(db),
+            "UPDATE bills SET discount = ?, tax = ?, payment_mode = ? WHERE local_id = ?");
         set.bind(1, c.stored_discount);
         set.bind(2, c.stored_tax);
         set.bind(3, c.mode);
@@ -211,7 +213,7 @@ TEST_F(CorrectionTest, AWaitingUploadIsReplacedAndASentOneQueuedAgain)
     const auto bill = sell({ { "i-tea", "SMALL TEA", "12", 3 } });
     const std::string line = lines_of(bill)[0].id;
     const auto first = db.pending_sync().at(0);
-    db.conn().exec("UPDATE sync_queue SET attempts = 4");
+    brewnest::testing::db_conn(db).exec("UPDATE sync_queue SET attempts = 4");
 
     clock.advance_ms(1000);
     db.update_bill_quantities(bill["local_id"], { { line, 2 } }, false);

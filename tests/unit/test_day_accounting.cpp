@@ -1,4 +1,5 @@
 #include "db/local_db.h"
+#include "db_conn.h"
 
 #include "core/instant.h"
 #include "core/json_text.h"
@@ -54,7 +55,8 @@ protected:
         const std::string &cashier = "ravi", const std::string &status = "active")
     {
         const auto payload = sell({ { "i-tea", "SMALL TEA", total } }, mode, cashier);
-        SQLite::Statement set(db.conn(), "UPDATE bills SET created_at = ?, status = ? WHERE local_id = ?");
+        SQLite::Statement set(
+            brewnest::testing::db_conn(db), "UPDATE bills SET created_at = ?, status = ? WHERE local_id = ?");
         set.bind(1, created_at);
         set.bind(2, status);
         set.bind(3, payload["local_id"].get<std::string>());
@@ -111,7 +113,7 @@ TEST_F(DayAccountingTest, BillsCountForTheirKolkataDateWhateverOffsetTheyWereSto
     for (const char *day : { "2024-04-28", "2024-04-29", "2024-04-30", "2024-05-01", "2024-05-02",
              "2024-05-03", "2024-05-04" }) {
         Decimal scanned;
-        SQLite::Statement all(db.conn(), "SELECT created_at, total FROM bills");
+        SQLite::Statement all(brewnest::testing::db_conn(db), "SELECT created_at, total FROM bills");
         while (all.executeStep()) {
             if (biz_date_of(all.getColumn(0).getString()) == std::string(day)) {
                 scanned += Decimal::parse(all.getColumn(1).getString());
@@ -124,7 +126,8 @@ TEST_F(DayAccountingTest, BillsCountForTheirKolkataDateWhateverOffsetTheyWereSto
 TEST_F(DayAccountingTest, ItemReportMergesNamesAndSortsByCodeAsText)
 {
     db.seed_demo_menu_if_empty();
-    db.conn().exec("INSERT INTO items (id, name, price, item_code) VALUES ('dup', 'KAALA TEA', '15', '2')");
+    brewnest::testing::db_conn(db).exec(
+        "INSERT INTO items (id, name, price, item_code) VALUES ('dup', 'KAALA TEA', '15', '2')");
     sell({ { "a", "SMALL TEA", "12", 2 }, { "b", "BISCUIT", "5", 3 }, { std::nullopt, "zebra cake", "30" } });
     sell({ { "a", "SMALL TEA", "12" }, { "c", "KAALA TEA", "15" }, { std::nullopt, "Apple pie", "40" } });
     sell({ { "d", "LASSI", "20" } }, "complimentary");
@@ -299,7 +302,8 @@ TEST(DayAccountingUpgrade, BillsOfAnEarlierFileAreDatedOnceWhenItOpens)
     }
 
     LocalDB db(path);
-    SQLite::Statement dated(db.conn(), "SELECT created_at, biz_date FROM bills ORDER BY rowid");
+    SQLite::Statement dated(
+        brewnest::testing::db_conn(db), "SELECT created_at, biz_date FROM bills ORDER BY rowid");
     for (const auto &[created_at, biz_date] : bills) {
         ASSERT_TRUE(dated.executeStep());
         EXPECT_EQ(dated.getColumn(0).getString(), created_at);

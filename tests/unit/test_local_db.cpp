@@ -1,4 +1,5 @@
 #include "db/local_db.h"
+#include "db_conn.h"
 
 #include "temp_dir.h"
 
@@ -90,16 +91,17 @@ TEST(LocalDbOpen, NewFileGetsEveryTableAndTheIndexInNewFolders)
     EXPECT_EQ(db.path(), path);
 
     std::vector<std::string> tables;
-    SQLite::Statement query(db.conn(), "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name");
+    SQLite::Statement query(
+        brewnest::testing::db_conn(db), "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name");
     while (query.executeStep())
         tables.push_back(query.getColumn(0).getString());
     EXPECT_EQ(tables, TABLES);
-    EXPECT_NE(table_sql(db.conn(), "ux_counter_closes_day_cashier"), "");
-    EXPECT_EQ(column_names(db.conn(), "counter_closes"), COUNTER_CLOSES_COLUMNS);
-    EXPECT_EQ(column_names(db.conn(), "items"),
+    EXPECT_NE(table_sql(brewnest::testing::db_conn(db), "ux_counter_closes_day_cashier"), "");
+    EXPECT_EQ(column_names(brewnest::testing::db_conn(db), "counter_closes"), COUNTER_CLOSES_COLUMNS);
+    EXPECT_EQ(column_names(brewnest::testing::db_conn(db), "items"),
         (std::vector<std::string> { "id", "category_id", "name", "price", "item_code", "is_active",
             "image_path", "shortcut_key", "gst_rate" }));
-    EXPECT_EQ(db.conn().execAndGet("PRAGMA foreign_keys").getInt(), 0);
+    EXPECT_EQ(brewnest::testing::db_conn(db).execAndGet("PRAGMA foreign_keys").getInt(), 0);
 }
 
 TEST(LocalDbOpen, ReopeningACurrentFileChangesNothing)
@@ -110,12 +112,13 @@ TEST(LocalDbOpen, ReopeningACurrentFileChangesNothing)
     {
         LocalDB db(path);
         db.set_setting("shop_name", "Chai Point");
-        insert_close(db.conn(), "c1", "2024-05-01", "ravi");
-        db.conn().exec("INSERT INTO items (id, name, price, gst_rate) VALUES ('i1', 'SMALL TEA', '12', '5')");
-        before = snapshot(db.conn());
+        insert_close(brewnest::testing::db_conn(db), "c1", "2024-05-01", "ravi");
+        brewnest::testing::db_conn(db).exec(
+            "INSERT INTO items (id, name, price, gst_rate) VALUES ('i1', 'SMALL TEA', '12', '5')");
+        before = snapshot(brewnest::testing::db_conn(db));
     }
     LocalDB again(path);
-    EXPECT_EQ(snapshot(again.conn()), before);
+    EXPECT_EQ(snapshot(brewnest::testing::db_conn(again)), before);
 }
 
 TEST(LocalDbOpen, OldItemsTableGainsTheMissingColumnsWithNulls)
@@ -137,8 +140,8 @@ TEST(LocalDbOpen, OldItemsTableGainsTheMissingColumnsWithNulls)
                  "VALUES ('b1', 'l1', 'T-0001', '24.00', 'cash', '2024-05-01T10:00:00+00:00')");
     }
     LocalDB db(path);
-    SQLite::Statement items(
-        db.conn(), "SELECT id, name, item_code, shortcut_key, gst_rate FROM items ORDER BY id");
+    SQLite::Statement items(brewnest::testing::db_conn(db),
+        "SELECT id, name, item_code, shortcut_key, gst_rate FROM items ORDER BY id");
     ASSERT_TRUE(items.executeStep());
     EXPECT_EQ(items.getColumn("item_code").getString(), "1");
     EXPECT_TRUE(items.getColumn("shortcut_key").isNull());
@@ -149,7 +152,7 @@ TEST(LocalDbOpen, OldItemsTableGainsTheMissingColumnsWithNulls)
     EXPECT_TRUE(items.getColumn("gst_rate").isNull());
     EXPECT_FALSE(items.executeStep());
 
-    SQLite::Statement bill(db.conn(), "SELECT status, voided_at, created_by FROM bills");
+    SQLite::Statement bill(brewnest::testing::db_conn(db), "SELECT status, voided_at, created_by FROM bills");
     ASSERT_TRUE(bill.executeStep());
     EXPECT_EQ(bill.getColumn("status").getString(), "active");
     EXPECT_TRUE(bill.getColumn("voided_at").isNull());
@@ -177,10 +180,10 @@ TEST(LocalDbOpen, OneClosePerDayTableIsRebuiltPerCashier)
             "'2024-05-02T16:00:00+00:00', 0)");
     }
     LocalDB db(path);
-    EXPECT_EQ(column_names(db.conn(), "counter_closes"), COUNTER_CLOSES_COLUMNS);
-    EXPECT_EQ(table_sql(db.conn(), "counter_closes").find("UNIQUE"), std::string::npos);
+    EXPECT_EQ(column_names(brewnest::testing::db_conn(db), "counter_closes"), COUNTER_CLOSES_COLUMNS);
+    EXPECT_EQ(table_sql(brewnest::testing::db_conn(db), "counter_closes").find("UNIQUE"), std::string::npos);
 
-    SQLite::Statement rows(db.conn(), "SELECT * FROM counter_closes ORDER BY id");
+    SQLite::Statement rows(brewnest::testing::db_conn(db), "SELECT * FROM counter_closes ORDER BY id");
     ASSERT_TRUE(rows.executeStep());
     EXPECT_EQ(rows.getColumn("cashier").getString(), "");
     EXPECT_EQ(rows.getColumn("cash_denoms").getString(), "{}");
@@ -193,9 +196,9 @@ TEST(LocalDbOpen, OneClosePerDayTableIsRebuiltPerCashier)
     EXPECT_TRUE(rows.getColumn("notes").isNull());
     EXPECT_FALSE(rows.executeStep());
 
-    insert_close(db.conn(), "c3", "2024-05-01", "ravi");
-    insert_close(db.conn(), "c4", "2024-05-01", "meena");
-    EXPECT_THROW(insert_close(db.conn(), "c5", "2024-05-01", "ravi"), SQLite::Exception);
+    insert_close(brewnest::testing::db_conn(db), "c3", "2024-05-01", "ravi");
+    insert_close(brewnest::testing::db_conn(db), "c4", "2024-05-01", "meena");
+    EXPECT_THROW(insert_close(brewnest::testing::db_conn(db), "c5", "2024-05-01", "ravi"), SQLite::Exception);
 }
 
 TEST(LocalDbOpen, FailedRebuildLeavesTheOldFileAsItWas)
@@ -250,7 +253,10 @@ TEST(LocalDbSettings, StoredTextIsReturnedElseTheDefault)
     db.set_setting("shop_name", "Demo Tea Shop");
     db.set_setting("shop_name", "चाय Corner");
     EXPECT_EQ(db.get_setting("shop_name"), std::optional<std::string>("चाय Corner"));
-    EXPECT_EQ(db.conn().execAndGet("SELECT COUNT(*) FROM settings WHERE key = 'shop_name'").getInt(), 1);
+    EXPECT_EQ(brewnest::testing::db_conn(db)
+                  .execAndGet("SELECT COUNT(*) FROM settings WHERE key = 'shop_name'")
+                  .getInt(),
+        1);
 }
 
 TEST(LocalDbSettings, EmptyCountsAsMissingForTheSharedReaders)

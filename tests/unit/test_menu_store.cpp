@@ -1,5 +1,6 @@
 #include "db/demo_menu.h"
 #include "db/local_db.h"
+#include "db_conn.h"
 
 #include "core/errors.h"
 #include "db_snapshot.h"
@@ -67,8 +68,9 @@ protected:
 
 TEST_F(MenuStoreTest, DownloadReplacesTheMenuAndKeepsLocalKeysAndRatesById)
 {
-    db.conn().exec("INSERT INTO items (id, name, price, item_code, shortcut_key, gst_rate) "
-                   "VALUES ('x', 'OLD TEA', '12', '7', '5', '18')");
+    brewnest::testing::db_conn(db).exec(
+        "INSERT INTO items (id, name, price, item_code, shortcut_key, gst_rate) "
+        "VALUES ('x', 'OLD TEA', '12', '7', '5', '18')");
     const std::string local = db.add_local_item("LOCAL SNACK", Decimal::parse("30"));
 
     db.upsert_menu(DOWNLOAD);
@@ -116,7 +118,7 @@ TEST_F(MenuStoreTest, AFailedDownloadChangesNothing)
 {
     db.seed_demo_menu_if_empty();
     add("LOCAL", "3");
-    const std::string before = table_rows(db.conn());
+    const std::string before = table_rows(brewnest::testing::db_conn(db));
     const std::vector<Json> broken = {
         Json::parse(R"([{"id": "a", "name": "A", "items": [
             {"id": "i1", "name": "ONE", "price": "1"}, {"id": "i1", "name": "TWO", "price": "2"}]}])"),
@@ -126,7 +128,7 @@ TEST_F(MenuStoreTest, AFailedDownloadChangesNothing)
     };
     for (const auto &menu : broken) {
         EXPECT_ANY_THROW(db.upsert_menu(menu)) << menu.dump();
-        EXPECT_EQ(table_rows(db.conn()), before) << menu.dump();
+        EXPECT_EQ(table_rows(brewnest::testing::db_conn(db)), before) << menu.dump();
     }
 }
 
@@ -165,8 +167,8 @@ TEST_F(MenuStoreTest, NextFreeKeyCountsDeletedItemsAndCanLeaveOneItemOut)
     EXPECT_EQ(db.used_shortcut_keys(), (std::set<std::string> { "1", "2", "4" }));
 
     for (int key = 1; key <= 99; ++key) {
-        db.conn().exec("INSERT INTO items (id, name, price, shortcut_key) VALUES ('k" + std::to_string(key)
-            + "', 'K', '1', '" + std::to_string(key) + "')");
+        brewnest::testing::db_conn(db).exec("INSERT INTO items (id, name, price, shortcut_key) VALUES ('k"
+            + std::to_string(key) + "', 'K', '1', '" + std::to_string(key) + "')");
     }
     EXPECT_EQ(db.next_free_shortcut_key(), std::nullopt);
 }
@@ -176,14 +178,14 @@ TEST_F(MenuStoreTest, AKeyHeldByAnotherItemIsRefusedEvenWhenThatItemIsDeleted)
     const std::string holder = add("A", "4");
     db.delete_item(holder);
     const std::string other = add("B", "5");
-    const std::string before = table_rows(db.conn());
+    const std::string before = table_rows(brewnest::testing::db_conn(db));
     try {
         db.set_shortcut_key(other, std::string("4"));
         FAIL() << "not refused";
     } catch (const UserError &error) {
         EXPECT_STREQ(error.what(), "Favourite key 4 is already in use");
     }
-    EXPECT_EQ(table_rows(db.conn()), before);
+    EXPECT_EQ(table_rows(brewnest::testing::db_conn(db)), before);
 
     db.set_shortcut_key(other, std::string("5")); // its own key
     db.set_shortcut_key(other, std::nullopt);
@@ -248,11 +250,11 @@ TEST_F(MenuStoreTest, EditingBringsADeletedItemBackAndKeepsTheRateWhenNoneIsGive
     db.update_item(id, "CHAI LARGE", Decimal::parse("30.00"), "Hot", Decimal::parse("12.5"));
     EXPECT_EQ(db.get_item(id)->gst_rate, "12.5");
 
-    const std::string before = table_rows(db.conn());
+    const std::string before = table_rows(brewnest::testing::db_conn(db));
     db.update_item("unknown", "X", Decimal::parse("1"), "New category");
     db.delete_item("unknown");
     db.set_shortcut_key("unknown", std::string("9"));
-    EXPECT_EQ(table_rows(db.conn()), before);
+    EXPECT_EQ(table_rows(brewnest::testing::db_conn(db)), before);
 }
 
 TEST_F(MenuStoreTest, DemoMenuIsSeededOnlyIntoADatabaseWithoutItemRows)

@@ -2,6 +2,7 @@
 // file: nothing may be lost, no correction may be marked as sent unseen, no lock may fail.
 
 #include "db/local_db.h"
+#include "db_conn.h"
 
 #include "core/json_text.h"
 #include "store_fixture.h"
@@ -81,7 +82,7 @@ void correct_bills(const std::string &path, Ledger &ledger, const std::atomic<bo
                 }
                 local_id = ledger.saved[random() % ledger.saved.size()];
             }
-            SQLite::Statement line(db.conn(),
+            SQLite::Statement line(brewnest::testing::db_conn(db),
                 "SELECT bill_items.id FROM bill_items JOIN bills ON bills.id = bill_items.bill_id "
                 "WHERE bills.local_id = ? ORDER BY bill_items.rowid LIMIT 1");
             line.bind(1, local_id);
@@ -136,7 +137,7 @@ void expect_consistent(LocalDB &db, Ledger &ledger)
     for (const QueueRow &row : db.pending_sync()) {
         queued[row.bill_local_id] = row.payload;
     }
-    SQLite::Statement bills(db.conn(), "SELECT local_id, synced FROM bills");
+    SQLite::Statement bills(brewnest::testing::db_conn(db), "SELECT local_id, synced FROM bills");
     int count = 0;
     while (bills.executeStep()) {
         ++count;
@@ -176,13 +177,14 @@ TEST(StoreConcurrency, SalesCorrectionsAndUploadsOnThreeConnectionsLoseNothing)
     EXPECT_TRUE(ledger.errors.empty()) << ledger.errors.front();
     expect_consistent(db, ledger);
 
-    SQLite::Statement numbers(
-        db.conn(), "SELECT COUNT(DISTINCT bill_number), MIN(bill_number), MAX(bill_number) FROM bills");
+    SQLite::Statement numbers(brewnest::testing::db_conn(db),
+        "SELECT COUNT(DISTINCT bill_number), MIN(bill_number), MAX(bill_number) FROM bills");
     numbers.executeStep();
     EXPECT_EQ(numbers.getColumn(0).getInt(), BILLS);
     EXPECT_EQ(numbers.getColumn(1).getString(), "T-0001");
     EXPECT_EQ(numbers.getColumn(2).getString(), "T-0200");
-    EXPECT_EQ(db.conn().execAndGet("SELECT COUNT(*) FROM bill_items").getInt(), 2 * BILLS);
+    EXPECT_EQ(
+        brewnest::testing::db_conn(db).execAndGet("SELECT COUNT(*) FROM bill_items").getInt(), 2 * BILLS);
 
     flush_queue(db, ledger);
     EXPECT_TRUE(db.pending_sync().empty());

@@ -2,6 +2,7 @@
 
 #include "billing/cart.h"
 #include "db/local_db.h"
+#include "db_conn.h"
 #include "services/api_client.h"
 #include "services/sync.h"
 
@@ -56,8 +57,8 @@ protected:
     std::vector<std::string> queued(const char *table)
     {
         std::vector<std::string> ids;
-        SQLite::Statement query(
-            store.conn(), std::string("SELECT bill_local_id FROM ") + table + " ORDER BY created_at");
+        SQLite::Statement query(brewnest::testing::db_conn(store),
+            std::string("SELECT bill_local_id FROM ") + table + " ORDER BY created_at");
         while (query.executeStep())
             ids.push_back(query.getColumn(0).getString());
         return ids;
@@ -65,7 +66,8 @@ protected:
 
     int synced_flag(const std::string &local_id)
     {
-        SQLite::Statement query(store.conn(), "SELECT synced FROM bills WHERE local_id = ?");
+        SQLite::Statement query(
+            brewnest::testing::db_conn(store), "SELECT synced FROM bills WHERE local_id = ?");
         query.bind(1, local_id);
         EXPECT_TRUE(query.executeStep());
         return query.getColumn(0).getInt();
@@ -207,8 +209,8 @@ TEST_F(FlushTest, UndecodablePayloadEndsTheFlush)
     const std::string broken = queue_bill("Coffee");
     const std::string later = queue_bill("Samosa");
     store.void_bill(good, "customer left", "asha", true);
-    SQLite::Statement damage(
-        store.conn(), "UPDATE sync_queue SET payload = '{\"local_id\": ' WHERE bill_local_id = ?");
+    SQLite::Statement damage(brewnest::testing::db_conn(store),
+        "UPDATE sync_queue SET payload = '{\"local_id\": ' WHERE bill_local_id = ?");
     damage.bind(1, broken);
     damage.exec();
     server.answer("POST", SYNC_PATH, ScriptedAnswer::json(200, "{}"));
@@ -265,7 +267,8 @@ TEST_F(FlushTest, FlushFailingPartWayHasMarkedExactlyTheAcceptedBills)
     std::vector<std::string> bills;
     for (int i = 0; i < BILLS; ++i)
         bills.push_back(queue_bill(i % 2 ? "Chai" : "Coffee"));
-    SQLite::Statement damage(store.conn(), "UPDATE sync_queue SET payload = '[' WHERE bill_local_id = ?");
+    SQLite::Statement damage(
+        brewnest::testing::db_conn(store), "UPDATE sync_queue SET payload = '[' WHERE bill_local_id = ?");
     damage.bind(1, bills[DAMAGED]);
     damage.exec();
     std::atomic<int> posted { 0 };
@@ -286,7 +289,8 @@ TEST_F(FlushTest, FlushFailingPartWayHasMarkedExactlyTheAcceptedBills)
     EXPECT_EQ(posted, DAMAGED);
     EXPECT_EQ(queued_at_last_accepted, BILLS - 250);
     EXPECT_EQ(queued("sync_queue"), std::vector<std::string>(bills.begin() + ACCEPTED, bills.end()));
-    SQLite::Statement synced(store.conn(), "SELECT count(*) FROM bills WHERE synced = 1");
+    SQLite::Statement synced(
+        brewnest::testing::db_conn(store), "SELECT count(*) FROM bills WHERE synced = 1");
     ASSERT_TRUE(synced.executeStep());
     EXPECT_EQ(synced.getColumn(0).getInt(), ACCEPTED);
 }

@@ -2,6 +2,7 @@
 // gnome-keyring session). Restarts and an unreachable store are separate processes: this
 // executable re-runs itself as a child that opens the database and prints what it loads.
 
+#include "db/credential_store.h"
 #include "db/local_db.h"
 #include "temp_dir.h"
 
@@ -194,6 +195,38 @@ TEST_F(TokenStore, UnreachableStoreStillTakesTheLegacyTokenOutOfTheFile)
     EXPECT_EQ(LocalDB(path).get_setting("token"), "");
     EXPECT_EQ(run_as_child(path, { QStringLiteral("load") }, offline).out, std::string(NO_TOKEN) + "\n");
     EXPECT_TRUE(files_holding(home.path(), "legacy-offline-9").isEmpty());
+}
+
+// A store that is there but takes nothing: every write is refused.
+class RefusingStore final : public brewnest::CredentialStore {
+public:
+    Read read(const std::string &, std::string &) override { return Read::Missing; }
+    bool write(const std::string &entry, const std::string &) override
+    {
+        refused.push_back(entry);
+        return false;
+    }
+    void remove(const std::string &) override { ++removals; }
+
+    std::vector<std::string> refused;
+    int removals = 0;
+};
+
+TEST_F(TokenStore, RefusedWriteKeepsTheTokenForThisProcessOnly)
+{
+    RefusingStore store;
+    const std::string path = db_path("refusing.db");
+    LocalDB db(path, nullptr, &store);
+    db.save_session_token("refused-secret-3");
+    ASSERT_EQ(store.refused.size(), 1u);
+    EXPECT_NE(store.refused[0].find("refusing.db"), std::string::npos) << "the entry names the file";
+    EXPECT_EQ(db.load_session_token(), "refused-secret-3");
+    EXPECT_EQ(LocalDB(path, nullptr, &store).load_session_token(), "refused-secret-3");
+    EXPECT_TRUE(files_holding(dir_.path(), "refused-secret-3").isEmpty());
+
+    db.clear_session_token();
+    EXPECT_EQ(store.removals, 1);
+    EXPECT_EQ(db.load_session_token(), std::nullopt);
 }
 
 } // namespace

@@ -62,7 +62,7 @@ CounterCloseDialog::CounterCloseDialog(LocalDB &db, const std::string &cashier, 
     : QDialog(parent)
     , db_(db)
     , cashier_(trim(cashier))
-    , biz_date_(db._biz_date_key())
+    , biz_date_(db.biz_date_key())
     , totals_(db.day_payment_totals(biz_date_, cashier_))
 {
     setWindowTitle(brewnest::tr("close.title"));

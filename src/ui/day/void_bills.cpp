@@ -158,7 +158,7 @@ void VoidBillsDialog::_set_cell(
 void VoidBillsDialog::reload()
 {
     bills_ = is_owner_ ? db_.list_recent_bills(OWNER_LIMIT)
-                       : db_.list_recent_bills(CASHIER_LIMIT, db_._biz_date_key(), username_);
+                       : db_.list_recent_bills(CASHIER_LIMIT, db_.biz_date_key(), username_);
     writing_ = true;
     table_->setRowCount(0);
     lines_.clear();

@@ -149,7 +149,7 @@ std::vector<VoidLine> summary_voids(const Json &summary)
 
 std::string local_period_day(const LocalDB &db, const std::string &period)
 {
-    const std::string today = db._biz_date_key();
+    const std::string today = db.biz_date_key();
     if (period == "today")
         return today;
     if (period == "yesterday") {
