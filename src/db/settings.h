@@ -26,6 +26,8 @@ inline constexpr char SETTING_PAPER[] = "printer_paper_mm"; // "58" or "80"
 inline constexpr char SETTING_CUT[] = "printer_cut"; // flag, on when missing
 inline constexpr char SETTING_DRAWER[] = "printer_open_drawer"; // flag, off when missing
 inline constexpr char SETTING_UI_LANG[] = "ui_lang";
+inline constexpr char SETTING_UPI_VPA[] = "upi_vpa"; // the shop's UPI ID (name@bank) a bill's QR pays; empty = none
+inline constexpr char SETTING_UPI_PAYEE_NAME[] = "upi_payee_name"; // the name the customer's app shows as payee
 // Second folder (USB stick, network share) that receives every backup; empty = none.
 inline constexpr char SETTING_BACKUP_FOLDER[] = "backup_folder";
 // The last backup written, as JSON {"file", "at", "bytes", "places"}.
