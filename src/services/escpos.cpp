@@ -1,5 +1,6 @@
 #include "services/escpos.h"
 
+#include "core/errors.h"
 #include "services/receipt_image.h"
 
 #include <QString>
@@ -61,6 +62,14 @@ std::string printer_safe_text(const std::string &utf8)
     return text;
 }
 
+// GS ( k pL pH cn fn parameters: the 2-symbol QR functions share this frame.
+std::string qr_function(char fn, const std::string &parameters)
+{
+    const std::size_t length = parameters.size() + 2; // cn and fn count in pL pH
+    return GS + "(k" + static_cast<char>(length & 0xFF) + static_cast<char>(length >> 8) + "1" + fn
+        + parameters;
+}
+
 } // namespace
 
 bool needs_image(const std::string &utf8)
@@ -87,6 +96,17 @@ std::string build_escpos(const std::string &utf8, bool cut, bool open_drawer, co
     if (cut)
         job += CUT;
     return job;
+}
+
+std::string escpos_qr(const std::string &data, const std::string &paper)
+{
+    if (data.size() + 3 > 0xFFFF)
+        throw UserError("Too much data for a printed QR code (" + std::to_string(data.size()) + " bytes)");
+    const char module_dots = paper == "80" ? 8 : 6;
+    return qr_function('A', std::string("2\0", 2)) // model 2
+        + qr_function('C', std::string(1, module_dots)) + qr_function('E', "1") // level M
+        + qr_function('P', "0" + data) // store
+        + qr_function('Q', "0"); // print the stored symbol
 }
 
 } // namespace brewnest

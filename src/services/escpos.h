@@ -36,4 +36,9 @@ bool needs_image(const std::string &utf8);
 std::string build_escpos(const std::string &utf8, bool cut = true, bool open_drawer = false,
     const std::string &paper = DEFAULT_PAPER);
 
+// The printer's own QR command (GS ( k) for `data`: model 2, error correction M, modules of 6
+// dots on 58 mm paper and 8 on 80 mm (a payment link prints 3 to 4 cm wide), then print.
+// Throws UserError for data beyond the command's length field.
+std::string escpos_qr(const std::string &data, const std::string &paper = DEFAULT_PAPER);
+
 } // namespace brewnest

@@ -2,6 +2,7 @@
 #include "services/receipt_image.h"
 
 #include "billing/receipt_text.h"
+#include "core/errors.h"
 
 #include "gui_app.h"
 
@@ -76,6 +77,25 @@ TEST(EscposJob, TeaRupeeJobBytes)
         SCOPED_TRACE(std::to_string(c.cut) + "/" + std::to_string(c.drawer));
         EXPECT_EQ(build_escpos("Tea \u20b920", c.cut, c.drawer), c.expected);
     }
+}
+
+TEST(EscposQr, Model2LevelMModuleByPaperThenStoreAndPrint)
+{
+    const std::string link = "upi://pay?pa=chai%40okaxis&am=65.00&cu=INR";
+    const auto job = [&](int module_dots) {
+        return bytes({ 0x1d, 0x28, 0x6b, 0x04, 0x00, 0x31, 0x41, 0x32, 0x00 }) // model 2
+            + bytes({ 0x1d, 0x28, 0x6b, 0x03, 0x00, 0x31, 0x43, module_dots })
+            + bytes({ 0x1d, 0x28, 0x6b, 0x03, 0x00, 0x31, 0x45, 0x31 }) // level M
+            + bytes({ 0x1d, 0x28, 0x6b, static_cast<int>(link.size()) + 3, 0x00, 0x31, 0x50, 0x30 }) + link
+            + bytes({ 0x1d, 0x28, 0x6b, 0x03, 0x00, 0x31, 0x51, 0x30 });
+    };
+    EXPECT_EQ(escpos_qr(link, "58"), job(6));
+    EXPECT_EQ(escpos_qr(link, "80"), job(8));
+
+    // The store length takes both bytes once the data passes 252 bytes.
+    const std::string long_data(300, 'a');
+    EXPECT_EQ(escpos_qr(long_data).substr(25, 8), bytes({ 0x1d, 0x28, 0x6b, 0x2f, 0x01, 0x31, 0x50, 0x30 }));
+    EXPECT_THROW(escpos_qr(std::string(0xFFFF, 'a')), UserError);
 }
 
 TEST(EscposJob, RouteChoice)
