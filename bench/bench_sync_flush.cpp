@@ -1,19 +1,22 @@
 // Queue flush of 1,000 bills to a loopback service, beside the floor: a bare libcurl loop posting
-// the same bodies to the same server, one fresh connection each, as the client does.
+// the same bodies to the same server, one fresh connection each, as the client does. The store
+// lives on the build folder's disk (not a memory-backed /tmp), so marking rows sent waits for
+// the disk as it does at the counter.
 
-#include "core/json_text.h"
 #include "billing/cart.h"
+#include "core/json_text.h"
 #include "db/local_db.h"
 #include "services/api_client.h"
 #include "services/sync.h"
 
-#include "temp_dir.h"
 #include "test_http_server.h"
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
+#include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <memory>
 #include <stdexcept>
@@ -25,11 +28,17 @@ using namespace brewnest;
 constexpr int BILLS = 1000;
 const std::string SYNC_PATH = "/api/v1/shops/s1/bills/sync";
 
+QString disk_folder_template()
+{
+    QDir().mkpath(QStringLiteral(BENCH_DATA_DIR));
+    return QStringLiteral(BENCH_DATA_DIR "/flush-XXXXXX");
+}
+
 struct Fixture {
-    testing::TempDir dir;
+    QTemporaryDir dir { disk_folder_template() };
     testing::TestHttpServer server;
-    std::string template_db = dir.file("template.db");
-    std::string work_db = dir.file("work.db");
+    std::string template_db = dir.filePath(QStringLiteral("template.db")).toStdString();
+    std::string work_db = dir.filePath(QStringLiteral("work.db")).toStdString();
     std::vector<std::string> payloads;
 
     Fixture()
@@ -80,8 +89,8 @@ void BM_FlushSyncQueue(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * BILLS);
 }
 
-// The flush's own work without the network: read the queue, decode and re-encode each payload,
-// mark the rows sent in batches of 250, as the flush does.
+// The flush's own work without the network: read the queue, check each payload is JSON, mark
+// the rows sent in batches of 250, as the flush does.
 void BM_FlushStoreSideOnly(benchmark::State &state)
 {
     Fixture &f = fixture();
@@ -92,7 +101,7 @@ void BM_FlushStoreSideOnly(benchmark::State &state)
         state.ResumeTiming();
         SentUploads sent;
         for (const auto &row : store->pending_sync()) {
-            benchmark::DoNotOptimize(to_json_text(nlohmann::ordered_json::parse(row.payload)));
+            benchmark::DoNotOptimize(nlohmann::ordered_json::accept(row.payload));
             sent.bills.push_back({ row.bill_local_id, row.created_at });
             if (sent.size() == 250) {
                 store->mark_uploads_synced(sent);
@@ -131,7 +140,7 @@ size_t discard(char *, size_t size, size_t count, void *user)
     return size * count;
 }
 
-void BM_BareCurlFloor(benchmark::State &state)
+void BM_FlushSyncQueueFloor(benchmark::State &state)
 {
     Fixture &f = fixture();
     const std::string url = f.server.base_url() + SYNC_PATH;
@@ -169,6 +178,6 @@ void BM_BareCurlFloor(benchmark::State &state)
 BENCHMARK(BM_FlushSyncQueue)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 BENCHMARK(BM_FlushStoreSideOnly)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 BENCHMARK(BM_ClientPostsOnly)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
-BENCHMARK(BM_BareCurlFloor)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+BENCHMARK(BM_FlushSyncQueueFloor)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
 } // namespace

@@ -41,6 +41,33 @@ BillRow read_bill(const SQLite::Statement &stmt)
     return row;
 }
 
+// A mark lost to a power cut only sends its rows again, which the service takes again by local
+// id; so in WAL, where the file stays whole either way, a mark does not wait for the disk. The
+// next durable commit (the next sale) takes it to the disk with it.
+class MarksWithoutDiskWait {
+public:
+    explicit MarksWithoutDiskWait(SQLite::Database &conn)
+        : conn_(conn)
+        , level_(conn.execAndGet("PRAGMA synchronous").getInt())
+        , relaxed_(conn.execAndGet("PRAGMA journal_mode").getString() == "wal")
+    {
+        if (relaxed_)
+            conn_.exec("PRAGMA synchronous = NORMAL");
+    }
+    ~MarksWithoutDiskWait()
+    {
+        if (relaxed_)
+            conn_.exec("PRAGMA synchronous = " + std::to_string(level_));
+    }
+    MarksWithoutDiskWait(const MarksWithoutDiskWait &) = delete;
+    MarksWithoutDiskWait &operator=(const MarksWithoutDiskWait &) = delete;
+
+private:
+    SQLite::Database &conn_;
+    int level_;
+    bool relaxed_;
+};
+
 std::vector<QueueRow> read_queue(SQLite::Database &conn, const char *sql)
 {
     SQLite::Statement stmt(conn, sql);
@@ -234,6 +261,7 @@ std::vector<QueueRow> LocalDB::pending_voids() const
 
 void LocalDB::mark_uploads_synced(const SentUploads &sent)
 {
+    const MarksWithoutDiskWait relaxed(*conn_);
     auto tx = write_transaction();
     SQLite::Statement remove_bill(
         *conn_, "DELETE FROM sync_queue WHERE bill_local_id = ? AND created_at = ?");

@@ -145,9 +145,15 @@ HttpRequest ApiClient::_request(
 Json ApiClient::_call(const std::string &method, const std::string &path, long timeout_seconds,
     const std::optional<Json> &body) const
 {
+    return _call_text(
+        method, path, timeout_seconds, body ? std::optional<std::string>(to_json_text(*body)) : std::nullopt);
+}
+
+Json ApiClient::_call_text(const std::string &method, const std::string &path, long timeout_seconds,
+    std::optional<std::string> body_text) const
+{
     HttpRequest request = _request(method, path, timeout_seconds, true);
-    if (body)
-        request.body = to_json_text(*body);
+    request.body = std::move(body_text);
     const HttpResponse response = perform_request(request);
     raise_for_status(response);
     return decode(response);
@@ -373,7 +379,12 @@ Json ApiClient::sync_counter_close(const std::string &shop_id, const Json &paylo
 
 Json ApiClient::sync_bill(const std::string &shop_id, const Json &payload) const
 {
-    return _call("POST", shop_path(shop_id) + "/bills/sync", REQUEST_TIMEOUT, payload);
+    return sync_bill_text(shop_id, to_json_text(payload));
+}
+
+Json ApiClient::sync_bill_text(const std::string &shop_id, const std::string &payload_text) const
+{
+    return _call_text("POST", shop_path(shop_id) + "/bills/sync", REQUEST_TIMEOUT, payload_text);
 }
 
 Json ApiClient::void_bill(const std::string &shop_id, const std::string &local_id, const Json &payload) const

@@ -69,6 +69,8 @@ public:
 
     Json sync_counter_close(const std::string &shop_id, const Json &payload) const;
     Json sync_bill(const std::string &shop_id, const Json &payload) const;
+    // The same with the payload's JSON text as queued, sent as it stands.
+    Json sync_bill_text(const std::string &shop_id, const std::string &payload_text) const;
     Json void_bill(const std::string &shop_id, const std::string &local_id, const Json &payload) const;
 
 private:
@@ -76,6 +78,8 @@ private:
         const std::string &method, const std::string &path, long timeout_seconds, bool bearer) const;
     Json _call(const std::string &method, const std::string &path, long timeout_seconds,
         const std::optional<Json> &body = std::nullopt) const;
+    Json _call_text(const std::string &method, const std::string &path, long timeout_seconds,
+        std::optional<std::string> body_text) const;
     Json _receipt_settings(
         const std::string &method, const std::string &shop_id, const std::optional<Json> &body) const;
 

@@ -26,6 +26,14 @@ Json decode_payload(const std::string &what, const std::string &text)
     }
 }
 
+// A queued bill goes out as the text it was queued as; it is only checked, not rebuilt.
+const std::string &checked_payload(const std::string &what, const std::string &text)
+{
+    if (!Json::accept(text))
+        decode_payload(what, text);
+    return text;
+}
+
 // The menu's `categories` member; null (an empty menu) when it is missing.
 const Json &categories_of(const Json &menu)
 {
@@ -107,9 +115,9 @@ FlushResult flush_sync_queue(LocalDB &store, const ApiClient &client, const std:
     try {
         // Bills first, so a bill queued and voided before the same flush arrives before its void.
         for (const auto &row : store.pending_sync()) {
-            const Json payload = decode_payload("bill " + row.bill_local_id, row.payload);
+            const std::string &payload = checked_payload("bill " + row.bill_local_id, row.payload);
             // Marked with the created_at as read: a correction queued meanwhile stays for the next flush.
-            upload([&] { client.sync_bill(shop_id, payload); },
+            upload([&] { client.sync_bill_text(shop_id, payload); },
                 [&] {
                     sent.add().bills.push_back({ row.bill_local_id, row.created_at });
                 });
