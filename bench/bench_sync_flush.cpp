@@ -4,7 +4,6 @@
 // the disk as it does at the counter.
 
 #include "billing/cart.h"
-#include "core/json_text.h"
 #include "db/local_db.h"
 #include "services/api_client.h"
 #include "services/sync.h"
