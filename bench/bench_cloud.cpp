@@ -160,11 +160,11 @@ void BM_BillSyncFloor32PerCommit(benchmark::State &state)
 {
     constexpr int PER_COMMIT = 32;
     testing::TempDir dir;
-    cloud::CloudStore store(dir.file("floor"));
+    cloud::CloudStore store(cloud::sqlite_storage(dir.file("floor")), dir.file("photos"));
     const std::string at = iso_utc(QDateTime::currentDateTimeUtc());
     long n = 0;
     for (auto _ : state) {
-        store.write([&](SQLite::Database &db) {
+        store.write([&](cloud::Database &db) {
             for (int i = 0; i < PER_COMMIT; ++i, ++n) {
                 const std::string id = "f" + std::to_string(n);
                 cloud::execute(db,

@@ -66,8 +66,8 @@ Caller authenticate(CloudStore &store, const httplib::Request &req)
         Caller caller;
         bool shop_active = false;
     };
-    std::optional<Found> found = store.read([&](SQLite::Database &db) -> std::optional<Found> {
-        SQLite::Statement q = query(db,
+    std::optional<Found> found = store.read([&](Database &db) -> std::optional<Found> {
+        Rows q = query(db,
             "SELECT s.id, s.username, s.role, s.shop_id, sh.owner_group, sh.is_active "
             "FROM tokens t JOIN staff s ON s.id = t.staff_id JOIN shops sh ON sh.id = s.shop_id "
             "WHERE t.token_hash = ? AND t.expires_at > ? AND s.is_active = 1",
@@ -94,9 +94,9 @@ std::string require(
     if (shop_id == caller.shop_id) {
         role = caller.role;
     } else if (caller.role == "owner") {
-        const int active = store.read([&](SQLite::Database &db) {
-            SQLite::Statement q = query(db, "SELECT is_active FROM shops WHERE id = ? AND owner_group = ?",
-                shop_id, caller.owner_group);
+        const int active = store.read([&](Database &db) {
+            Rows q = query(db, "SELECT is_active FROM shops WHERE id = ? AND owner_group = ?", shop_id,
+                caller.owner_group);
             return q.executeStep() ? q.getColumn(0).getInt() : -1;
         });
         if (active == 0)

@@ -9,7 +9,7 @@
 
 namespace brewnest::cloud {
 
-std::string insert_shop(SQLite::Database &db, std::string shop_id, const std::string &name,
+std::string insert_shop(Database &db, std::string shop_id, const std::string &name,
     const std::string &timezone, const std::string &owner_group)
 {
     while (shop_id.empty()) {
@@ -27,7 +27,7 @@ std::string insert_shop(SQLite::Database &db, std::string shop_id, const std::st
     return shop_id;
 }
 
-std::string insert_staff(SQLite::Database &db, const std::string &shop_id, const std::string &username,
+std::string insert_staff(Database &db, const std::string &shop_id, const std::string &username,
     const std::string &password_hash, const std::string &role)
 {
     if (query(db, "SELECT 1 FROM staff WHERE shop_id = ? AND username = ?", shop_id, username).executeStep())
@@ -40,10 +40,9 @@ std::string insert_staff(SQLite::Database &db, const std::string &shop_id, const
     return id;
 }
 
-json staff_record(SQLite::Database &db, const std::string &staff_id)
+json staff_record(Database &db, const std::string &staff_id)
 {
-    SQLite::Statement q
-        = query(db, "SELECT id, username, role, is_active, created_at FROM staff WHERE id = ?", staff_id);
+    Rows q = query(db, "SELECT id, username, role, is_active, created_at FROM staff WHERE id = ?", staff_id);
     if (!q.executeStep())
         throw Refusal(404, "Staff member not found");
     return { { "id", q.getColumn(0).getString() }, { "username", q.getColumn(1).getString() },
@@ -51,7 +50,7 @@ json staff_record(SQLite::Database &db, const std::string &staff_id)
         { "created_at", q.getColumn(4).getString() } };
 }
 
-json start_session(SQLite::Database &db, const std::string &staff_id)
+json start_session(Database &db, const std::string &staff_id)
 {
     const long long now = epoch_now();
     execute(db, "DELETE FROM tokens WHERE expires_at <= ?", now);
@@ -60,7 +59,7 @@ json start_session(SQLite::Database &db, const std::string &staff_id)
     execute(db, "INSERT INTO tokens (token_hash, staff_id, expires_at) VALUES (?, ?, ?)", token_digest(token),
         staff_id, now + TOKEN_LIFETIME_SECONDS);
 
-    SQLite::Statement q = query(db,
+    Rows q = query(db,
         "SELECT s.username, s.role, s.shop_id, sh.name FROM staff s "
         "JOIN shops sh ON sh.id = s.shop_id WHERE s.id = ?",
         staff_id);

@@ -1,14 +1,13 @@
 #pragma once
-// The service's own SQLite database and photo folder under one data directory (the folder
-// and its files readable by the service's user only).
+// The service's database (SQLite or PostgreSQL, behind the Storage interface) and its photo
+// folder.
 //
 // Writes are group-committed: one thread owns the writing connection and runs every write
 // waiting at that moment in one durable transaction, each write inside its own savepoint, so
 // a refused write is undone alone. A writer returns only once its transaction is on disk.
-// Reads run on a small pool of read-only connections, each read in one snapshot.
+// Reads run on a small pool of read connections, each read in one snapshot.
 
-#include <SQLiteCpp/Database.h>
-#include <SQLiteCpp/Transaction.h>
+#include "database.h"
 
 #include <condition_variable>
 #include <deque>
@@ -27,7 +26,7 @@ namespace brewnest::cloud {
 
 class CloudStore {
 public:
-    explicit CloudStore(const std::filesystem::path &data_dir);
+    CloudStore(std::unique_ptr<Storage> storage, const std::filesystem::path &photo_dir);
     ~CloudStore();
     CloudStore(const CloudStore &) = delete;
     CloudStore &operator=(const CloudStore &) = delete;
@@ -36,12 +35,20 @@ public:
     template <class F> auto read(F &&use)
     {
         Reader reader(*this);
-        SQLite::Transaction snapshot(reader.db());
-        if constexpr (std::is_void_v<decltype(use(reader.db()))>) {
-            use(reader.db());
-        } else {
-            auto result = use(reader.db());
-            return result;
+        Database &db = reader.db();
+        db.exec(storage_->begin_read());
+        try {
+            if constexpr (std::is_void_v<decltype(use(db))>) {
+                use(db);
+                db.exec("COMMIT");
+            } else {
+                auto result = use(db);
+                db.exec("COMMIT");
+                return result;
+            }
+        } catch (...) {
+            db.exec("ROLLBACK");
+            throw;
         }
     }
 
@@ -49,12 +56,12 @@ public:
     // Throws what `use` throws (its changes undone) or what the commit meets.
     template <class F> auto write(F &&use)
     {
-        using Result = decltype(use(std::declval<SQLite::Database &>()));
+        using Result = decltype(use(std::declval<Database &>()));
         if constexpr (std::is_void_v<Result>) {
-            submit([&](SQLite::Database &db) { use(db); });
+            submit([&](Database &db) { use(db); });
         } else {
             std::optional<Result> result;
-            submit([&](SQLite::Database &db) { result.emplace(use(db)); });
+            submit([&](Database &db) { result.emplace(use(db)); });
             return std::move(*result);
         }
     }
@@ -63,7 +70,7 @@ public:
 
 private:
     struct Job {
-        std::function<void(SQLite::Database &)> run;
+        std::function<void(Database &)> run;
         std::exception_ptr error;
         bool done = false;
     };
@@ -73,19 +80,20 @@ private:
     public:
         explicit Reader(CloudStore &store);
         ~Reader();
-        SQLite::Database &db() { return *db_; }
+        Database &db() { return *db_; }
 
     private:
         CloudStore &store_;
-        SQLite::Database *db_;
+        Database *db_;
     };
 
-    void submit(std::function<void(SQLite::Database &)> run);
+    void submit(std::function<void(Database &)> run);
     void commit_batches();
     void commit(const std::vector<Job *> &batch);
 
+    std::unique_ptr<Storage> storage_;
     std::filesystem::path photo_dir_;
-    SQLite::Database writer_;
+    std::unique_ptr<Database> writer_;
 
     std::mutex queue_mutex_;
     std::condition_variable queued_, committed_;
@@ -95,8 +103,8 @@ private:
 
     std::mutex readers_mutex_;
     std::condition_variable reader_free_;
-    std::vector<std::unique_ptr<SQLite::Database>> readers_;
-    std::vector<SQLite::Database *> free_readers_;
+    std::vector<std::unique_ptr<Database>> readers_;
+    std::vector<Database *> free_readers_;
 };
 
 } // namespace brewnest::cloud

@@ -6,8 +6,8 @@
 
 namespace brewnest::cloud {
 
-const char *const USAGE = "usage: tillowave-cloud [--host 127.0.0.1] [--port 8765] [--data DIR] [--demo "
-                          "[--demo-password-file FILE]]\n"
+const char *const USAGE = "usage: tillowave-cloud [--host 127.0.0.1] [--port 8765] [--data DIR] "
+                          "[--database postgresql://...] [--demo [--demo-password-file FILE]]\n"
                           "       tillowave-cloud [--data DIR] --disable-shop ID | --enable-shop ID\n"
                           "The demo password comes from --demo-password-file (- for standard input) or "
                           "TILLOWAVE_DEMO_PASSWORD.\n";
@@ -79,6 +79,8 @@ Options parse_options(const std::vector<std::string> &args)
             options.port = parse_port(value());
         else if (arg == "--data")
             options.data_dir = value();
+        else if (arg == "--database")
+            options.database_url = value();
         else if (arg == "--demo")
             options.demo = true;
         else if (arg == "--demo-password")
@@ -96,6 +98,9 @@ Options parse_options(const std::vector<std::string> &args)
     }
     if (!options.demo && (!options.demo_password.empty() || !options.demo_password_file.empty()))
         throw UsageError("--demo-password and --demo-password-file are only used with --demo");
+    if (!options.database_url.empty() && options.database_url.rfind("postgresql://", 0) != 0
+        && options.database_url.rfind("postgres://", 0) != 0)
+        throw UsageError("--database needs a postgresql:// URL");
     if (options.host.empty() || options.data_dir.empty())
         throw UsageError("--host and --data need a non-empty value");
     return options;

@@ -13,6 +13,9 @@ struct Options {
     std::string host = "127.0.0.1";
     int port = 8765;
     std::string data_dir = "cloud-data";
+    // postgresql://... keeps the data in PostgreSQL (photos stay under data_dir); empty: SQLite
+    // in data_dir. TILLOWAVE_DATABASE_URL gives it too.
+    std::string database_url;
     bool demo = false;
     // Given on the command line, where every local user can read it: kept, with a warning.
     std::string demo_password;

@@ -12,7 +12,7 @@ namespace brewnest::cloud {
 
 namespace {
 
-void seed_menu(SQLite::Database &db)
+void seed_menu(Database &db)
 {
     for (const DemoCategory &category : demo_menu()) {
         const std::string category_id = new_uuid();
@@ -31,18 +31,21 @@ void seed_menu(SQLite::Database &db)
 
 bool seed_demo_if_empty(CloudStore &store, const std::string &password)
 {
-    const bool empty = store.read(
-        [](SQLite::Database &db) { return !db.execAndGet("SELECT COUNT(*) FROM shops").getInt(); });
+    const bool empty = store.read([](Database &db) {
+        Rows count = query(db, "SELECT COUNT(*) FROM shops");
+        return count.executeStep() && count.getColumn(0).getInt() == 0;
+    });
     if (!empty)
         return false;
     const std::string hash = hash_password(password);
-    store.write([&](SQLite::Database &db) {
+    store.write([&](Database &db) {
         insert_shop(db, DEMO_SHOP_ID, "Demo Tea Shop", DEFAULT_TIMEZONE, new_uuid());
         insert_staff(db, DEMO_SHOP_ID, "9876543210", hash, "owner");
         insert_staff(db, DEMO_SHOP_ID, "9876500001", hash, "manager");
         insert_staff(db, DEMO_SHOP_ID, "9876500002", hash, "cashier");
-        db.exec("UPDATE receipt_settings SET receipt_template = 'gst_cgst_sgst', gst_rate = '5' "
-                "WHERE shop_id = 'DEMO01'");
+        execute(db,
+            "UPDATE receipt_settings SET receipt_template = 'gst_cgst_sgst', gst_rate = '5' "
+            "WHERE shop_id = 'DEMO01'");
         seed_menu(db);
     });
     return true;

@@ -1,7 +1,5 @@
 #include "exchange.h"
 
-#include <SQLiteCpp/Exception.h>
-
 #include <iostream>
 
 namespace brewnest::cloud {

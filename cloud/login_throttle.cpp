@@ -35,10 +35,9 @@ std::vector<std::string> login_throttle_keys(
 
 namespace {
 
-ThrottleState load(SQLite::Database &db, const std::string &key)
+ThrottleState load(Database &db, const std::string &key)
 {
-    SQLite::Statement q
-        = query(db, "SELECT failures, last_failure, locked_until FROM login_failures WHERE key = ?", key);
+    Rows q = query(db, "SELECT failures, last_failure, locked_until FROM login_failures WHERE key = ?", key);
     if (!q.executeStep())
         return {};
     return { q.getColumn(0).getInt(), q.getColumn(1).getInt64(), q.getColumn(2).getInt64() };
@@ -46,7 +45,7 @@ ThrottleState load(SQLite::Database &db, const std::string &key)
 
 } // namespace
 
-long long login_wait_seconds(SQLite::Database &db, const std::vector<std::string> &keys, long long now)
+long long login_wait_seconds(Database &db, const std::vector<std::string> &keys, long long now)
 {
     long long wait = 0;
     for (const std::string &key : keys)
@@ -54,7 +53,7 @@ long long login_wait_seconds(SQLite::Database &db, const std::vector<std::string
     return wait;
 }
 
-void record_login_failure(SQLite::Database &db, const std::vector<std::string> &keys, long long now)
+void record_login_failure(Database &db, const std::vector<std::string> &keys, long long now)
 {
     // Counts whose window and lock are both over say nothing any more.
     execute(db, "DELETE FROM login_failures WHERE last_failure <= ? AND locked_until <= ?",
@@ -69,7 +68,7 @@ void record_login_failure(SQLite::Database &db, const std::vector<std::string> &
     }
 }
 
-void clear_login_failures(SQLite::Database &db, const std::vector<std::string> &keys)
+void clear_login_failures(Database &db, const std::vector<std::string> &keys)
 {
     for (const std::string &key : keys)
         execute(db, "DELETE FROM login_failures WHERE key = ?", key);

@@ -4,7 +4,7 @@
 // as the one before; a successful sign-in clears the count. The counts live in the database, so every
 // instance of the service sees the same ones.
 
-#include <SQLiteCpp/Database.h>
+#include "database.h"
 
 #include <string>
 #include <vector>
@@ -32,8 +32,8 @@ std::vector<std::string> login_throttle_keys(
     const std::string &shop_id, const std::string &username, const std::string &address);
 
 // The longest wait among `keys` at `now`.
-long long login_wait_seconds(SQLite::Database &db, const std::vector<std::string> &keys, long long now);
-void record_login_failure(SQLite::Database &db, const std::vector<std::string> &keys, long long now);
-void clear_login_failures(SQLite::Database &db, const std::vector<std::string> &keys);
+long long login_wait_seconds(Database &db, const std::vector<std::string> &keys, long long now);
+void record_login_failure(Database &db, const std::vector<std::string> &keys, long long now);
+void clear_login_failures(Database &db, const std::vector<std::string> &keys);
 
 } // namespace brewnest::cloud

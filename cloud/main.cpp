@@ -19,7 +19,7 @@ namespace {
 
 int set_shop_active(CloudStore &store, const std::string &shop_id, bool active)
 {
-    const int changed = store.write([&](SQLite::Database &db) {
+    const int changed = store.write([&](Database &db) {
         return execute(db, "UPDATE shops SET is_active = ? WHERE id = ?", active ? 1 : 0, shop_id);
     });
     if (changed == 0) {
@@ -88,7 +88,12 @@ int main(int argc, char **argv)
     StopSignal stop_signal([&service_stop] { service_stop.request(); });
     try {
         init_credentials();
-        CloudStore store(options.data_dir);
+        const char *url_from_environment = std::getenv("TILLOWAVE_DATABASE_URL");
+        const std::string url = !options.database_url.empty() ? options.database_url
+            : url_from_environment                            ? url_from_environment
+                                                              : "";
+        CloudStore store(url.empty() ? sqlite_storage(options.data_dir) : postgresql_storage(url),
+            std::filesystem::path(options.data_dir) / "photos");
         if (options.disable_shop)
             return set_shop_active(store, *options.disable_shop, false);
         if (options.enable_shop)

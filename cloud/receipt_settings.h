@@ -3,13 +3,13 @@
 
 #include "request_body.h"
 
-#include <SQLiteCpp/Database.h>
+#include "database.h"
 
 #include <string>
 
 namespace brewnest::cloud {
 
 // receipt_template, address, receipt_phone, gstin (null when empty) and gst_rate (text).
-json receipt_settings(SQLite::Database &db, const std::string &shop_id);
+json receipt_settings(Database &db, const std::string &shop_id);
 
 } // namespace brewnest::cloud

@@ -52,8 +52,8 @@ void shops_by_phone(Exchange &ex)
         throw Refusal(422,
             json::array(
                 { { { "type", "missing" }, { "loc", { "query", "phone" } }, { "msg", "Field required" } } }));
-    json shops = ex.store.read([&](SQLite::Database &db) {
-        SQLite::Statement q = query(db,
+    json shops = ex.store.read([&](Database &db) {
+        Rows q = query(db,
             "SELECT sh.id, sh.name FROM staff s JOIN shops sh ON sh.id = s.shop_id "
             "WHERE s.username = ? AND s.is_active = 1 ORDER BY sh.created_at, sh.id",
             phone);
@@ -76,8 +76,7 @@ void cashier_login(Exchange &ex)
 
     const auto keys = login_throttle_keys(*shop_id, *username, ex.req.remote_addr);
     const long long now = epoch_now();
-    if (const long long wait
-        = ex.store.read([&](SQLite::Database &db) { return login_wait_seconds(db, keys, now); });
+    if (const long long wait = ex.store.read([&](Database &db) { return login_wait_seconds(db, keys, now); });
         wait > 0) {
         log_refused_login(ex, *shop_id, *username, "too many failed attempts");
         ex.res.set_header("Retry-After", std::to_string(wait));
@@ -88,8 +87,8 @@ void cashier_login(Exchange &ex)
         std::string staff_id, password_hash;
         bool shop_active = false;
     };
-    const auto account = ex.store.read([&](SQLite::Database &db) -> std::optional<Account> {
-        SQLite::Statement q = query(db,
+    const auto account = ex.store.read([&](Database &db) -> std::optional<Account> {
+        Rows q = query(db,
             "SELECT s.id, s.password_hash, sh.is_active FROM staff s "
             "JOIN shops sh ON sh.id = s.shop_id "
             "WHERE s.shop_id = ? AND s.username = ? AND s.is_active = 1",
@@ -102,7 +101,7 @@ void cashier_login(Exchange &ex)
     // Hashing runs outside the store's lock so that logins do not hold up bill uploads.
     const bool verified = verify_password(*password, account ? account->password_hash : unknown_user_hash());
     if (!account || !verified) {
-        ex.store.write([&](SQLite::Database &db) { record_login_failure(db, keys, epoch_now()); });
+        ex.store.write([&](Database &db) { record_login_failure(db, keys, epoch_now()); });
         log_refused_login(ex, *shop_id, *username, account ? "wrong password" : "unknown account");
         throw Refusal(401, "Invalid credentials");
     }
@@ -110,7 +109,7 @@ void cashier_login(Exchange &ex)
         log_refused_login(ex, *shop_id, *username, "shop disabled");
         throw Refusal(403, "Shop disabled");
     }
-    ex.reply(200, ex.store.write([&](SQLite::Database &db) {
+    ex.reply(200, ex.store.write([&](Database &db) {
         clear_login_failures(db, keys);
         return start_session(db, account->staff_id);
     }));
@@ -128,7 +127,7 @@ void owner_signup(Exchange &ex)
     body.finish();
 
     const std::string hash = hash_password(*password);
-    json answer = ex.store.write([&](SQLite::Database &db) {
+    json answer = ex.store.write([&](Database &db) {
         if (query(db, "SELECT 1 FROM staff WHERE username = ? AND role = 'owner'", *phone).executeStep())
             throw Refusal(409, "This phone number is already registered");
         const std::string shop_id

@@ -26,22 +26,22 @@ bool is_client_id(const std::string &id)
     return true;
 }
 
-json item_object(SQLite::Statement &q)
+json item_object(Rows &q)
 {
     return { { "id", q.getColumn("id").getString() }, { "name", q.getColumn("name").getString() },
         { "price", q.getColumn("price").getString() }, { "is_active", true },
         { "has_image", !q.getColumn("photo_file").isNull() } };
 }
 
-json menu(SQLite::Database &db, const std::string &shop_id)
+json menu(Database &db, const std::string &shop_id)
 {
-    SQLite::Statement shop = query(db, "SELECT name FROM shops WHERE id = ?", shop_id);
+    Rows shop = query(db, "SELECT name FROM shops WHERE id = ?", shop_id);
     shop.executeStep();
     json answer = { { "shop_id", shop_id }, { "shop_name", shop.getColumn(0).getString() },
         { "receipt", receipt_settings(db, shop_id) }, { "categories", json::array() } };
     json &categories = answer["categories"];
 
-    SQLite::Statement cats = query(db,
+    Rows cats = query(db,
         "SELECT id, name, sort_order FROM categories WHERE shop_id = ? ORDER BY sort_order, name", shop_id);
     int last_order = -1;
     while (cats.executeStep()) {
@@ -53,7 +53,7 @@ json menu(SQLite::Database &db, const std::string &shop_id)
     json uncategorized = { { "id", UNCATEGORIZED }, { "name", "Uncategorized" },
         { "sort_order", last_order + 1 }, { "items", json::array() } };
 
-    SQLite::Statement items = query(db,
+    Rows items = query(db,
         "SELECT id, category_id, name, price, photo_file FROM items WHERE shop_id = ? ORDER BY name, id",
         shop_id);
     while (items.executeStep()) {
@@ -72,13 +72,11 @@ json menu(SQLite::Database &db, const std::string &shop_id)
 }
 
 // The id of the category of that exact name, made when missing; NULL (none) for an empty name.
-std::optional<std::string> category_for(
-    SQLite::Database &db, const std::string &shop_id, const std::string &name)
+std::optional<std::string> category_for(Database &db, const std::string &shop_id, const std::string &name)
 {
     if (name.empty())
         return std::nullopt;
-    SQLite::Statement find
-        = query(db, "SELECT id FROM categories WHERE shop_id = ? AND name = ?", shop_id, name);
+    Rows find = query(db, "SELECT id FROM categories WHERE shop_id = ? AND name = ?", shop_id, name);
     if (find.executeStep())
         return find.getColumn(0).getString();
     const std::string id = new_uuid();
@@ -89,7 +87,7 @@ std::optional<std::string> category_for(
     return id;
 }
 
-void drop_empty_categories(SQLite::Database &db, const std::string &shop_id)
+void drop_empty_categories(Database &db, const std::string &shop_id)
 {
     execute(db,
         "DELETE FROM categories WHERE shop_id = ? AND id NOT IN "
@@ -97,9 +95,9 @@ void drop_empty_categories(SQLite::Database &db, const std::string &shop_id)
         shop_id, shop_id);
 }
 
-json stored_item(SQLite::Database &db, const std::string &shop_id, const std::string &item_id)
+json stored_item(Database &db, const std::string &shop_id, const std::string &item_id)
 {
-    SQLite::Statement q
+    Rows q
         = query(db, "SELECT id, category_id, name, price, photo_file FROM items WHERE shop_id = ? AND id = ?",
             shop_id, item_id);
     if (!q.executeStep())
@@ -130,7 +128,7 @@ void get_menu(Exchange &ex)
 {
     const std::string shop_id = ex.param(1);
     ex.require(shop_id, Permission::MenuRead);
-    ex.reply(200, ex.store.read([&](SQLite::Database &db) { return menu(db, shop_id); }));
+    ex.reply(200, ex.store.read([&](Database &db) { return menu(db, shop_id); }));
 }
 
 void create_item(Exchange &ex)
@@ -145,7 +143,7 @@ void create_item(Exchange &ex)
     const ItemFields fields = read_item_fields(body.root(), true);
     body.finish();
 
-    ex.reply(201, ex.store.write([&](SQLite::Database &db) {
+    ex.reply(201, ex.store.write([&](Database &db) {
         if (query(db, "SELECT 1 FROM items WHERE shop_id = ? AND id = ?", shop_id, *id).executeStep())
             throw Refusal(409, "An item with this id already exists");
         execute(db,
@@ -166,7 +164,7 @@ void update_item(Exchange &ex)
     const bool category_given = body.root().has("category_name");
     body.finish();
 
-    ex.reply(200, ex.store.write([&](SQLite::Database &db) {
+    ex.reply(200, ex.store.write([&](Database &db) {
         stored_item(db, shop_id, item_id);
         const std::optional<std::string> category
             = category_given ? category_for(db, shop_id, fields.category_name.value_or("")) : std::nullopt;
@@ -184,19 +182,17 @@ void delete_item(Exchange &ex)
     const std::string shop_id = ex.param(1);
     const std::string item_id = ex.param(2);
     ex.require(shop_id, Permission::MenuWrite);
-    const std::optional<std::string> photo
-        = ex.store.write([&](SQLite::Database &db) -> std::optional<std::string> {
-              SQLite::Statement q
-                  = query(db, "SELECT photo_file FROM items WHERE shop_id = ? AND id = ?", shop_id, item_id);
-              if (!q.executeStep())
-                  throw Refusal(404, "Item not found");
-              std::optional<std::string> file;
-              if (!q.getColumn(0).isNull())
-                  file = q.getColumn(0).getString();
-              execute(db, "DELETE FROM items WHERE shop_id = ? AND id = ?", shop_id, item_id);
-              drop_empty_categories(db, shop_id);
-              return file;
-          });
+    const std::optional<std::string> photo = ex.store.write([&](Database &db) -> std::optional<std::string> {
+        Rows q = query(db, "SELECT photo_file FROM items WHERE shop_id = ? AND id = ?", shop_id, item_id);
+        if (!q.executeStep())
+            throw Refusal(404, "Item not found");
+        std::optional<std::string> file;
+        if (!q.getColumn(0).isNull())
+            file = q.getColumn(0).getString();
+        execute(db, "DELETE FROM items WHERE shop_id = ? AND id = ?", shop_id, item_id);
+        drop_empty_categories(db, shop_id);
+        return file;
+    });
     if (photo) {
         std::error_code ignored;
         std::filesystem::remove(ex.store.photo_dir() / *photo, ignored);

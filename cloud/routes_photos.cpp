@@ -47,12 +47,10 @@ void remove_file(const CloudStore &store, const std::optional<std::string> &name
 }
 
 // Replaces the item's photo columns; returns the file they named before. 404 for an unknown item.
-std::optional<std::string> set_photo(SQLite::Database &db, const std::string &shop_id,
-    const std::string &item_id, const std::optional<std::string> &file,
-    const std::optional<std::string> &type)
+std::optional<std::string> set_photo(Database &db, const std::string &shop_id, const std::string &item_id,
+    const std::optional<std::string> &file, const std::optional<std::string> &type)
 {
-    SQLite::Statement q
-        = query(db, "SELECT photo_file FROM items WHERE shop_id = ? AND id = ?", shop_id, item_id);
+    Rows q = query(db, "SELECT photo_file FROM items WHERE shop_id = ? AND id = ?", shop_id, item_id);
     if (!q.executeStep())
         throw Refusal(404, "Item not found");
     std::optional<std::string> before;
@@ -82,9 +80,8 @@ void upload_photo(Exchange &ex)
     const std::string file = new_uuid() + (type == "image/png" ? ".png" : ".jpg");
     write_whole(ex.store.photo_dir() / file, part.content);
     try {
-        remove_file(ex.store, ex.store.write([&](SQLite::Database &db) {
-            return set_photo(db, shop_id, item_id, file, type);
-        }));
+        remove_file(ex.store,
+            ex.store.write([&](Database &db) { return set_photo(db, shop_id, item_id, file, type); }));
     } catch (...) {
         remove_file(ex.store, file);
         throw;
@@ -97,8 +94,8 @@ void download_photo(Exchange &ex)
     const std::string shop_id = ex.param(1);
     const std::string item_id = ex.param(2);
     ex.require(shop_id, Permission::MenuRead);
-    const auto photo = ex.store.read([&](SQLite::Database &db) -> std::pair<std::string, std::string> {
-        SQLite::Statement q = query(
+    const auto photo = ex.store.read([&](Database &db) -> std::pair<std::string, std::string> {
+        Rows q = query(
             db, "SELECT photo_file, photo_type FROM items WHERE shop_id = ? AND id = ?", shop_id, item_id);
         if (!q.executeStep())
             throw Refusal(404, "Item not found");
@@ -120,7 +117,7 @@ void delete_photo(Exchange &ex)
     const std::string shop_id = ex.param(1);
     const std::string item_id = ex.param(2);
     ex.require(shop_id, Permission::MenuWrite);
-    remove_file(ex.store, ex.store.write([&](SQLite::Database &db) {
+    remove_file(ex.store, ex.store.write([&](Database &db) {
         return set_photo(db, shop_id, item_id, std::nullopt, std::nullopt);
     }));
     ex.reply(200, { { "id", item_id }, { "has_image", false } });

@@ -12,7 +12,7 @@ namespace {
 
 const char *TEMPLATES[] = { "simple", "gst_cgst_sgst", "gst_igst" };
 
-json text_or_null(const SQLite::Column &column)
+json text_or_null(const Field &column)
 {
     if (column.isNull() || column.getString().empty())
         return nullptr;
@@ -23,7 +23,7 @@ void get_settings(Exchange &ex)
 {
     const std::string shop_id = ex.param(1);
     ex.require(shop_id, Permission::ReceiptSettings);
-    ex.reply(200, ex.store.read([&](SQLite::Database &db) { return receipt_settings(db, shop_id); }));
+    ex.reply(200, ex.store.read([&](Database &db) { return receipt_settings(db, shop_id); }));
 }
 
 // Members left out of the body keep their stored values; null or empty text clears a member
@@ -62,10 +62,10 @@ void put_settings(Exchange &ex)
     }
     body.finish();
 
-    ex.reply(200, ex.store.write([&](SQLite::Database &db) {
+    ex.reply(200, ex.store.write([&](Database &db) {
         execute(db,
-            "INSERT OR IGNORE INTO receipt_settings (shop_id, receipt_template, gst_rate) "
-            "VALUES (?, 'simple', '5')",
+            "INSERT INTO receipt_settings (shop_id, receipt_template, gst_rate) "
+            "VALUES (?, 'simple', '5') ON CONFLICT (shop_id) DO NOTHING",
             shop_id);
         for (const auto &[column, value] : changes)
             execute(db, std::string("UPDATE receipt_settings SET ") + column + " = ? WHERE shop_id = ?",
@@ -76,9 +76,9 @@ void put_settings(Exchange &ex)
 
 } // namespace
 
-json receipt_settings(SQLite::Database &db, const std::string &shop_id)
+json receipt_settings(Database &db, const std::string &shop_id)
 {
-    SQLite::Statement q = query(db,
+    Rows q = query(db,
         "SELECT receipt_template, address, receipt_phone, gstin, gst_rate "
         "FROM receipt_settings WHERE shop_id = ?",
         shop_id);

@@ -78,7 +78,7 @@ BillUpload read_bill(const BodyObject &body)
 }
 
 // A void that arrived before its bill is applied now.
-void apply_waiting_void(SQLite::Database &db, const std::string &shop_id, const std::string &local_id)
+void apply_waiting_void(Database &db, const std::string &shop_id, const std::string &local_id)
 {
     execute(db,
         "UPDATE bills SET status = 'voided', voided_at = v.voided_at, void_reason = v.reason, "
@@ -97,8 +97,9 @@ void sync_bill(Exchange &ex)
     const BillUpload bill = read_bill(body.root());
     body.finish();
 
-    const auto [created, status] = ex.store.write([&](SQLite::Database &db) {
+    const auto [created, status] = ex.store.write([&](Database &db) {
         const std::string &local_id = *bill.local_id;
+        db.lock(shop_id + '/' + local_id);
         const bool is_new
             = !query(db, "SELECT 1 FROM bills WHERE shop_id = ? AND local_id = ?", shop_id, local_id)
                    .executeStep();
@@ -126,7 +127,7 @@ void sync_bill(Exchange &ex)
                 shop_id, local_id, position++, l.item_id && !l.item_id->empty() ? l.item_id : std::nullopt,
                 *l.item_name, *l.qty, *l.unit_price, *l.subtotal);
         apply_waiting_void(db, shop_id, local_id);
-        SQLite::Statement state
+        Rows state
             = query(db, "SELECT status FROM bills WHERE shop_id = ? AND local_id = ?", shop_id, local_id);
         state.executeStep();
         return std::pair(is_new, state.getColumn(0).getString());
@@ -155,15 +156,19 @@ void void_bill(Exchange &ex)
     const std::string by_role = voided_by_role && !voided_by_role->empty() ? *voided_by_role : role;
     const std::string by = voided_by && !voided_by->empty() ? *voided_by : by_role;
 
-    const std::string result = ex.store.write([&](SQLite::Database &db) -> std::string {
-        SQLite::Statement bill
+    const std::string result = ex.store.write([&](Database &db) -> std::string {
+        // A void and its bill arriving together at two instances go one after the other.
+        db.lock(shop_id + '/' + local_id);
+        Rows bill
             = query(db, "SELECT status FROM bills WHERE shop_id = ? AND local_id = ?", shop_id, local_id);
         if (bill.executeStep() && bill.getColumn(0).getString() == "voided")
             return "already_voided";
         // Kept until the bill arrives when it is not here yet; applied at once otherwise.
         execute(db,
-            "INSERT OR REPLACE INTO pending_voids (shop_id, local_id, reason, voided_by, "
-            "voided_by_role, voided_at) VALUES (?, ?, ?, ?, ?, ?)",
+            "INSERT INTO pending_voids (shop_id, local_id, reason, voided_by, voided_by_role, voided_at) "
+            "VALUES (?, ?, ?, ?, ?, ?) ON CONFLICT (shop_id, local_id) DO UPDATE SET "
+            "reason = excluded.reason, voided_by = excluded.voided_by, "
+            "voided_by_role = excluded.voided_by_role, voided_at = excluded.voided_at",
             shop_id, local_id, *reason, by, by_role, iso_utc(voided_at));
         const bool known = bill.hasRow();
         if (!known)
@@ -211,11 +216,14 @@ void sync_counter_close(Exchange &ex)
     }
     body.finish();
 
-    ex.reply(200, ex.store.write([&](SQLite::Database &db) {
+    ex.reply(200, ex.store.write([&](Database &db) {
         execute(db,
-            "INSERT OR REPLACE INTO counter_closes (shop_id, biz_date, cashier, counted_cash, "
+            "INSERT INTO counter_closes (shop_id, biz_date, cashier, counted_cash, "
             "petty_cash, eod_petty_cash, notes, expenses, closed_at) "
-            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (shop_id, biz_date, cashier) DO UPDATE SET "
+            "counted_cash = excluded.counted_cash, petty_cash = excluded.petty_cash, "
+            "eod_petty_cash = excluded.eod_petty_cash, notes = excluded.notes, "
+            "expenses = excluded.expenses, closed_at = excluded.closed_at",
             shop_id, *date_text, cashier.value_or(""), counted->to_string(),
             petty.value_or(Decimal()).to_string(), eod_petty.value_or(Decimal()).to_string(),
             notes.value_or(""), expenses.dump(), iso_now());

@@ -17,8 +17,8 @@ void create_branch(Exchange &ex)
     const auto shop_name = body.root().text("shop_name", { 1, 120, true, true });
     body.finish();
 
-    json answer = ex.store.write([&](SQLite::Database &db) {
-        SQLite::Statement home = query(db,
+    json answer = ex.store.write([&](Database &db) {
+        Rows home = query(db,
             "SELECT sh.timezone, s.password_hash FROM staff s "
             "JOIN shops sh ON sh.id = s.shop_id WHERE s.id = ?",
             caller.staff_id);

@@ -24,18 +24,18 @@ std::string parse_role(const BodyObject &body, const std::optional<std::string> 
 }
 
 // The staff member's current role in the shop; 404 when the shop has no such member.
-std::string current_role(SQLite::Database &db, const std::string &shop_id, const std::string &staff_id)
+std::string current_role(Database &db, const std::string &shop_id, const std::string &staff_id)
 {
-    SQLite::Statement q = query(db, "SELECT role FROM staff WHERE id = ? AND shop_id = ?", staff_id, shop_id);
+    Rows q = query(db, "SELECT role FROM staff WHERE id = ? AND shop_id = ?", staff_id, shop_id);
     if (!q.executeStep())
         throw Refusal(404, "Staff member not found");
     return q.getColumn(0).getString();
 }
 
 // A shop must keep an owner who can manage it.
-void keep_an_owner(SQLite::Database &db, const std::string &shop_id, const std::string &staff_id)
+void keep_an_owner(Database &db, const std::string &shop_id, const std::string &staff_id)
 {
-    SQLite::Statement q = query(db,
+    Rows q = query(db,
         "SELECT COUNT(*) FROM staff WHERE shop_id = ? AND role = 'owner' AND is_active = 1 AND id <> ?",
         shop_id, staff_id);
     q.executeStep();
@@ -47,9 +47,8 @@ void list_staff(Exchange &ex)
 {
     const std::string shop_id = ex.param(1);
     ex.require(shop_id, Permission::StaffList);
-    ex.reply(200, ex.store.read([&](SQLite::Database &db) {
-        SQLite::Statement q
-            = query(db, "SELECT id FROM staff WHERE shop_id = ? ORDER BY created_at, username", shop_id);
+    ex.reply(200, ex.store.read([&](Database &db) {
+        Rows q = query(db, "SELECT id FROM staff WHERE shop_id = ? ORDER BY created_at, username", shop_id);
         json list = json::array();
         while (q.executeStep())
             list.push_back(staff_record(db, q.getColumn(0).getString()));
@@ -72,7 +71,7 @@ void create_staff(Exchange &ex)
         throw Refusal(403, "Managers can only add cashiers");
 
     const std::string hash = hash_password(*password);
-    ex.reply(201, ex.store.write([&](SQLite::Database &db) {
+    ex.reply(201, ex.store.write([&](Database &db) {
         return staff_record(db, insert_staff(db, shop_id, *username, hash, role));
     }));
 }
@@ -90,7 +89,7 @@ void update_staff(Exchange &ex)
 
     const std::optional<std::string> hash = password ? std::optional(hash_password(*password)) : std::nullopt;
     const std::string keep_token = ex.caller().token_digest;
-    ex.reply(200, ex.store.write([&](SQLite::Database &db) {
+    ex.reply(200, ex.store.write([&](Database &db) {
         const std::string before = current_role(db, shop_id, staff_id);
         if (!role.empty() && role != before) {
             if (before == "owner")
@@ -113,7 +112,7 @@ void delete_staff(Exchange &ex)
     ex.require(shop_id, Permission::StaffChange);
     if (staff_id == ex.caller().staff_id)
         throw Refusal(409, "You cannot remove your own account");
-    ex.store.write([&](SQLite::Database &db) {
+    ex.store.write([&](Database &db) {
         if (current_role(db, shop_id, staff_id) == "owner")
             keep_an_owner(db, shop_id, staff_id);
         execute(db, "DELETE FROM tokens WHERE staff_id = ?", staff_id);

@@ -16,7 +16,7 @@ void summary(Exchange &ex)
         throw Refusal(422,
             json::array({ { { "type", "enum" }, { "loc", { "query", "period" } },
                 { "msg", "Input should be 'today', 'yesterday' or 'week'" } } }));
-    ex.reply(200, ex.store.read([&](SQLite::Database &db) {
+    ex.reply(200, ex.store.read([&](Database &db) {
         return sales_summary(db, shop_id, period, shop_clock(db, shop_id, QDateTime::currentDateTimeUtc()));
     }));
 }

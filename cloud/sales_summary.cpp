@@ -42,7 +42,7 @@ std::string money(const Decimal &value)
     return value.to_fixed(2);
 }
 
-Decimal stored_decimal(const SQLite::Column &column)
+Decimal stored_decimal(const Field &column)
 {
     Decimal value;
     return Decimal::try_parse(column.getString(), value) ? value : Decimal();
@@ -54,10 +54,10 @@ long long day_start(const ShopClock &clock, const QDate &day)
 }
 
 // Bills sold from the start of `first` to the end of `last` (shop time), oldest first.
-std::vector<Bill> load_bills(SQLite::Database &db, const std::string &shop_id, const ShopClock &clock,
-    const QDate &first, const QDate &last)
+std::vector<Bill> load_bills(
+    Database &db, const std::string &shop_id, const ShopClock &clock, const QDate &first, const QDate &last)
 {
-    SQLite::Statement q = query(db,
+    Rows q = query(db,
         "SELECT local_id, bill_number, total, payment_mode, status, created_by, created_at, "
         "created_epoch, void_reason, voided_by, voided_by_role FROM bills "
         "WHERE shop_id = ? AND created_epoch >= ? AND created_epoch < ? "
@@ -79,13 +79,11 @@ std::vector<Bill> load_bills(SQLite::Database &db, const std::string &shop_id, c
         bill.voided_by_role = q.getColumn(10).getString();
         bills.push_back(std::move(bill));
     }
-    SQLite::Statement lines(db,
-        "SELECT item_name, qty, subtotal FROM bill_lines WHERE shop_id = ? AND local_id = ? "
-        "ORDER BY position");
     for (Bill &bill : bills) {
-        lines.reset();
-        lines.bind(1, shop_id);
-        lines.bind(2, bill.local_id);
+        Rows lines = query(db,
+            "SELECT item_name, qty, subtotal FROM bill_lines WHERE shop_id = ? AND local_id = ? "
+            "ORDER BY position",
+            shop_id, bill.local_id);
         while (lines.executeStep())
             bill.lines.push_back({ lines.getColumn(0).getString(), lines.getColumn(1).getInt64(),
                 stored_decimal(lines.getColumn(2)) });
@@ -103,9 +101,9 @@ struct CloseTotals {
 
 } // namespace
 
-ShopClock shop_clock(SQLite::Database &db, const std::string &shop_id, const QDateTime &now_utc)
+ShopClock shop_clock(Database &db, const std::string &shop_id, const QDateTime &now_utc)
 {
-    SQLite::Statement q = query(db, "SELECT timezone FROM shops WHERE id = ?", shop_id);
+    Rows q = query(db, "SELECT timezone FROM shops WHERE id = ?", shop_id);
     QTimeZone zone("Asia/Kolkata");
     if (q.executeStep()) {
         QTimeZone own(QByteArray::fromStdString(q.getColumn(0).getString()));
@@ -115,13 +113,13 @@ ShopClock shop_clock(SQLite::Database &db, const std::string &shop_id, const QDa
     return { zone, now_utc };
 }
 
-json counter_close_figures(SQLite::Database &db, const std::string &shop_id, const ShopClock &clock,
+json counter_close_figures(Database &db, const std::string &shop_id, const ShopClock &clock,
     const QDate &biz_date, const std::optional<std::string> &cashier)
 {
     const std::string date_key = biz_date.toString(Qt::ISODate).toStdString();
-    SQLite::Statement q = query(db,
+    Rows q = query(db,
         "SELECT cashier, counted_cash, petty_cash, eod_petty_cash, expenses, closed_at "
-        "FROM counter_closes WHERE shop_id = ? AND biz_date = ? AND (? IS NULL OR cashier = ?) "
+        "FROM counter_closes WHERE shop_id = ? AND biz_date = ? AND (CAST(? AS TEXT) IS NULL OR cashier = ?) "
         "ORDER BY closed_at, cashier",
         shop_id, date_key, cashier, cashier);
     std::optional<std::vector<Bill>> bills;
@@ -170,7 +168,7 @@ json counter_close_figures(SQLite::Database &db, const std::string &shop_id, con
 }
 
 json sales_summary(
-    SQLite::Database &db, const std::string &shop_id, const std::string &period, const ShopClock &clock)
+    Database &db, const std::string &shop_id, const std::string &period, const ShopClock &clock)
 {
     const QDate today = clock.today();
     QDate first = today, last = today;
@@ -241,7 +239,7 @@ json sales_summary(
                 { "total", money(hours[static_cast<std::size_t>(h)]) } });
     }
 
-    SQLite::Statement shop = query(db, "SELECT name FROM shops WHERE id = ?", shop_id);
+    Rows shop = query(db, "SELECT name FROM shops WHERE id = ?", shop_id);
     shop.executeStep();
     return { { "shop_id", shop_id }, { "shop_name", shop.getColumn(0).getString() }, { "period", period },
         { "timezone", clock.zone.id().toStdString() },

@@ -7,7 +7,7 @@
 #include <QDateTime>
 #include <QTimeZone>
 
-#include <SQLiteCpp/Database.h>
+#include "database.h"
 
 #include <string>
 
@@ -19,16 +19,16 @@ struct ShopClock {
     QDate today() const { return now_utc.toTimeZone(zone).date(); }
 };
 
-ShopClock shop_clock(SQLite::Database &db, const std::string &shop_id, const QDateTime &now_utc);
+ShopClock shop_clock(Database &db, const std::string &shop_id, const QDateTime &now_utc);
 
 // The summary for "today", "yesterday" or "week" (Monday to today).
 json sales_summary(
-    SQLite::Database &db, const std::string &shop_id, const std::string &period, const ShopClock &clock);
+    Database &db, const std::string &shop_id, const std::string &period, const ShopClock &clock);
 
 // The counter-close figures of one business date: every close of that date added together,
 // each close's sales taken from that cashier's bills as they stand now. Null without a close.
 // With `cashier` given, only that cashier's close.
-json counter_close_figures(SQLite::Database &db, const std::string &shop_id, const ShopClock &clock,
+json counter_close_figures(Database &db, const std::string &shop_id, const ShopClock &clock,
     const QDate &biz_date, const std::optional<std::string> &cashier = std::nullopt);
 
 } // namespace brewnest::cloud

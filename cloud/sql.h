@@ -1,52 +1,46 @@
 #pragma once
-// Prepared statements with their values bound in order; a none binds NULL. Values are always
-// bound, never spliced into the SQL text.
+// Statements with their values bound in order; a none binds NULL. Values are always bound,
+// never spliced into the SQL text.
 
-#include <SQLiteCpp/Database.h>
-#include <SQLiteCpp/Statement.h>
+#include "database.h"
 
-#include <cstdint>
 #include <optional>
 #include <string>
 
 namespace brewnest::cloud {
 
 namespace sql_detail {
-inline void bind_value(SQLite::Statement &q, int index, const std::string &value)
+inline SqlValue value(const std::string &v)
 {
-    q.bind(index, value);
+    return v;
 }
-inline void bind_value(SQLite::Statement &q, int index, const char *value)
+inline SqlValue value(const char *v)
 {
-    q.bind(index, value);
+    return std::string(v);
 }
-inline void bind_value(SQLite::Statement &q, int index, int value)
+inline SqlValue value(int v)
 {
-    q.bind(index, value);
+    return static_cast<long long>(v);
 }
-inline void bind_value(SQLite::Statement &q, int index, long long value)
+inline SqlValue value(long long v)
 {
-    q.bind(index, static_cast<int64_t>(value));
+    return v;
 }
-inline void bind_value(SQLite::Statement &q, int index, const std::optional<std::string> &value)
+inline SqlValue value(const std::optional<std::string> &v)
 {
-    value ? q.bind(index, *value) : q.bind(index);
+    return v ? SqlValue(*v) : SqlValue();
 }
 } // namespace sql_detail
 
-template <class... Args>
-SQLite::Statement query(SQLite::Database &db, const std::string &sql, const Args &...args)
+template <class... Args> Rows query(Database &db, const std::string &sql, const Args &...args)
 {
-    SQLite::Statement q(db, sql);
-    int index = 0;
-    (sql_detail::bind_value(q, ++index, args), ...);
-    return q;
+    return db.run(sql, { sql_detail::value(args)... });
 }
 
 // Runs a statement that returns no rows; gives the number of rows changed.
-template <class... Args> int execute(SQLite::Database &db, const std::string &sql, const Args &...args)
+template <class... Args> int execute(Database &db, const std::string &sql, const Args &...args)
 {
-    return query(db, sql, args...).exec();
+    return query(db, sql, args...).changes();
 }
 
 } // namespace brewnest::cloud

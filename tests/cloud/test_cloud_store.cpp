@@ -2,6 +2,7 @@
 
 #include "cloud_store.h"
 #include "login_throttle.h"
+#include "postgres_server.h"
 #include "sql.h"
 #include "temp_dir.h"
 
@@ -19,11 +20,30 @@ class CloudStoreTest : public ::testing::Test {
 protected:
     int count(const std::string &sql)
     {
-        return store.read([&](SQLite::Database &db) { return db.execAndGet(sql).getInt(); });
+        return store->read([&](cloud::Database &db) {
+            cloud::Rows rows = cloud::query(db, sql);
+            rows.executeStep();
+            return rows.getColumn(0).getInt();
+        });
+    }
+
+    // SQLite in a temporary folder, or a new PostgreSQL database under TW_TEST_STORAGE=postgresql.
+    static std::unique_ptr<cloud::Storage> storage(const TempDir &dir)
+    {
+        if (testing_on_postgresql())
+            return cloud::postgresql_storage(PostgresServer::shared()->new_database());
+        return cloud::sqlite_storage(dir.file("data"));
+    }
+
+    void SetUp() override
+    {
+        if (testing_on_postgresql() && !PostgresServer::shared())
+            GTEST_SKIP() << PostgresServer::missing();
+        store = std::make_unique<CloudStore>(storage(dir), dir.file("photos"));
     }
 
     TempDir dir;
-    CloudStore store { dir.file("data") };
+    std::unique_ptr<CloudStore> store;
 };
 
 TEST_F(CloudStoreTest, ConcurrentWritesCommitTogetherAndARefusedOneIsUndoneAlone)
@@ -35,7 +55,7 @@ TEST_F(CloudStoreTest, ConcurrentWritesCommitTogetherAndARefusedOneIsUndoneAlone
     for (int w = 0; w < WRITERS; ++w) {
         writers.emplace_back([&, w] {
             try {
-                results[w] = store.write([&](SQLite::Database &db) {
+                results[w] = store->write([&](cloud::Database &db) {
                     cloud::execute(db,
                         "INSERT INTO pending_voids (shop_id, local_id, reason, voided_by, "
                         "voided_by_role, voided_at) VALUES ('S', ?, 'r', 'c', 'cashier', 't')",
@@ -59,14 +79,13 @@ TEST_F(CloudStoreTest, ConcurrentWritesCommitTogetherAndARefusedOneIsUndoneAlone
     EXPECT_EQ(count("SELECT COUNT(*) FROM pending_voids WHERE CAST(local_id AS INTEGER) % 3 = 0"), 0);
 }
 
-TEST_F(CloudStoreTest, WhatAWriterWasToldIsOnDiskForTheNextOpening)
+TEST_F(CloudStoreTest, WhatAWriterWasToldIsSeenByTheNextRead)
 {
-    store.write([](SQLite::Database &db) {
-        db.exec("INSERT INTO shops (id, name, timezone, owner_group, created_at) VALUES ('S1', 'n', 'z', "
-                "'g', 't')");
+    store->write([](cloud::Database &db) {
+        cloud::execute(db, "INSERT INTO shops (id, name, timezone, owner_group, created_at) "
+                           "VALUES ('S1', 'n', 'z', 'g', 't')");
     });
-    SQLite::Database other(dir.file("data") + "/cloud.db", SQLite::OPEN_READONLY);
-    EXPECT_EQ(other.execAndGet("SELECT COUNT(*) FROM shops").getInt(), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM shops"), 1);
 }
 
 TEST(LoginThrottlePolicy, LocksAfterFiveFailuresGrowingAndEndsWithTheWindow)
@@ -99,9 +118,9 @@ TEST_F(CloudStoreTest, FailureCountsPerKeyAreStoredAndCleared)
     const auto other = cloud::login_throttle_keys("S1", "meena", "10.0.0.8");
     const long long now = 5'000'000;
     for (int i = 0; i < cloud::FREE_FAILURES; ++i)
-        store.write([&](SQLite::Database &db) { cloud::record_login_failure(db, keys, now); });
+        store->write([&](cloud::Database &db) { cloud::record_login_failure(db, keys, now); });
     const auto wait = [&](const std::vector<std::string> &k, long long at) {
-        return store.read([&](SQLite::Database &db) { return cloud::login_wait_seconds(db, k, at); });
+        return store->read([&](cloud::Database &db) { return cloud::login_wait_seconds(db, k, at); });
     };
     EXPECT_EQ(wait(keys, now), cloud::FIRST_LOCK_SECONDS);
     EXPECT_EQ(wait(other, now), 0);
@@ -109,7 +128,7 @@ TEST_F(CloudStoreTest, FailureCountsPerKeyAreStoredAndCleared)
     EXPECT_EQ(wait(cloud::login_throttle_keys("S1", "meena", "10.0.0.7"), now), cloud::FIRST_LOCK_SECONDS);
     EXPECT_EQ(wait(keys, now + cloud::FIRST_LOCK_SECONDS), 0);
 
-    store.write([&](SQLite::Database &db) { cloud::clear_login_failures(db, keys); });
+    store->write([&](cloud::Database &db) { cloud::clear_login_failures(db, keys); });
     EXPECT_EQ(wait(keys, now), 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM login_failures"), 0);
 }

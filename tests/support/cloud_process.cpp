@@ -1,5 +1,7 @@
 #include "cloud_process.h"
 
+#include "postgres_server.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -29,6 +31,9 @@ CloudProcess::CloudProcess(std::string data_dir, std::string demo_password, cons
     , log_path_(data_dir_ + ".log")
     , binary_(binary && *binary ? binary : TW_CLOUD_BINARY)
 {
+    if (testing_on_postgresql())
+        if (PostgresServer *server = PostgresServer::shared())
+            database_url_ = server->new_database();
 }
 
 CloudProcess::~CloudProcess()
@@ -89,6 +94,8 @@ void CloudProcess::start(int port)
     const std::size_t log_before = log().size();
 
     std::vector<std::string> args = { "--data", data_dir_, "--port", std::to_string(port) };
+    if (!database_url_.empty())
+        args.insert(args.end(), { "--database", database_url_ });
     process_ = new QProcess;
     if (!demo_password_.empty() && binary_ != TW_CLOUD_BINARY) {
         // Older builds take the password on the command line only.
@@ -156,6 +163,8 @@ void CloudProcess::kill()
 int CloudProcess::run_command(const std::vector<std::string> &args) const
 {
     std::vector<std::string> all = { "--data", data_dir_ };
+    if (!database_url_.empty())
+        all.insert(all.end(), { "--database", database_url_ });
     all.insert(all.end(), args.begin(), args.end());
     QProcess command;
     command.setStandardOutputFile(QString::fromStdString(log_path_), QIODevice::Append);

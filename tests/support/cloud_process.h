@@ -14,7 +14,8 @@ namespace brewnest::testing {
 class CloudProcess {
 public:
     // `demo_password` non-empty seeds the demo shop DEMO01 on first start. `binary` (none: the
-    // one of this build) runs another build of the service.
+    // one of this build) runs another build of the service. Under TW_TEST_STORAGE=postgresql
+    // the service keeps its data in a new database of the test program's PostgreSQL server.
     explicit CloudProcess(std::string data_dir, std::string demo_password = {}, const char *binary = nullptr);
     ~CloudProcess();
     CloudProcess(const CloudProcess &) = delete;
@@ -45,6 +46,7 @@ private:
     std::string demo_password_;
     std::string log_path_;
     std::string binary_;
+    std::string database_url_; // empty: SQLite in the data folder
     QProcess *process_ = nullptr;
     int port_ = 0;
 };

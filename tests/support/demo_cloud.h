@@ -3,6 +3,7 @@
 // signed in as its owner, manager or cashier. Header only; tests using it link tw_services.
 
 #include "cloud_process.h"
+#include "postgres_server.h"
 #include "services/api_client.h"
 #include "temp_dir.h"
 
@@ -32,7 +33,12 @@ template <class F> long refusal(F &&call)
 
 class DemoCloudTest : public ::testing::Test {
 protected:
-    void SetUp() override { cloud.start(); }
+    void SetUp() override
+    {
+        if (testing_on_postgresql() && !PostgresServer::shared())
+            GTEST_SKIP() << PostgresServer::missing();
+        cloud.start();
+    }
 
     std::unique_ptr<ApiClient> client() const { return std::make_unique<ApiClient>(cloud.base_url()); }
 
