@@ -24,7 +24,7 @@ PACKAGES=(
   # Printing off Windows through CUPS; the tests run their own cupsd.
   libcups2-dev cups
   # tillowave-cloud on PostgreSQL, and the reverse proxy of its scale-out test.
-  libpqxx-dev postgresql nginx
+  libpqxx-dev postgresql nginx openssl
   # Menu workbook peers: LibreOffice opens our workbooks in the tests and, with openpyxl,
   # regenerates the fixture workbooks (tests/fixtures/xlsx/make_*).
   libreoffice-calc-nogui python3-openpyxl

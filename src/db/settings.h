@@ -12,6 +12,8 @@ namespace brewnest {
 class LocalDB;
 
 inline constexpr char SETTING_API_URL[] = "api_url";
+// A PEM file of the CAs that sign a self-hosted service's certificate; empty: the system's.
+inline constexpr char SETTING_API_CA_BUNDLE[] = "api_ca_bundle";
 inline constexpr char SETTING_SHOP_ID[] = "shop_id";
 inline constexpr char SETTING_USERNAME[] = "username";
 inline constexpr char SETTING_POS_ROLE[] = "pos_role";

@@ -100,8 +100,9 @@ bool is_blank(const std::string &text)
 
 } // namespace
 
-ApiClient::ApiClient(std::string base_url, std::optional<std::string> token)
+ApiClient::ApiClient(std::string base_url, std::optional<std::string> token, std::string ca_bundle)
     : base_url_(std::move(base_url))
+    , ca_bundle_(std::move(ca_bundle))
     , token_(std::move(token))
 {
     while (!base_url_.empty() && base_url_.back() == '/')
@@ -134,6 +135,7 @@ HttpRequest ApiClient::_request(
     request.url = base_url_ + path;
     request.timeout_seconds = timeout_seconds;
     request.max_answer_bytes = MAX_JSON_ANSWER;
+    request.ca_bundle = ca_bundle_;
     if (bearer) {
         const std::optional<std::string> current = token();
         if (current && !current->empty())

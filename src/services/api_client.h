@@ -28,7 +28,9 @@ public:
     static constexpr std::size_t MAX_JSON_ANSWER = 16u << 20;
     static constexpr std::size_t MAX_PHOTO_ANSWER = 16u << 20;
 
-    explicit ApiClient(std::string base_url, std::optional<std::string> token = std::nullopt);
+    // `ca_bundle`: see HttpRequest::ca_bundle.
+    explicit ApiClient(
+        std::string base_url, std::optional<std::string> token = std::nullopt, std::string ca_bundle = {});
 
     const std::string &base_url() const { return base_url_; }
     std::optional<std::string> token() const;
@@ -84,6 +86,7 @@ private:
         const std::string &method, const std::string &shop_id, const std::optional<Json> &body) const;
 
     std::string base_url_;
+    std::string ca_bundle_;
     mutable std::mutex token_mutex_; // the GUI thread may log in while the sync worker posts
     std::optional<std::string> token_;
 };

@@ -166,6 +166,8 @@ HttpResponse perform_request(const HttpRequest &request)
     set_option(handle, CURLOPT_FOLLOWLOCATION, 0L);
     set_option(handle, CURLOPT_SSL_VERIFYPEER, 1L);
     set_option(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!request.ca_bundle.empty())
+        set_option(handle, CURLOPT_CAINFO, request.ca_bundle.c_str());
     set_option(handle, CURLOPT_FRESH_CONNECT, 1L);
     set_option(handle, CURLOPT_FORBID_REUSE, 1L);
     set_option(handle, CURLOPT_CONNECTTIMEOUT, request.timeout_seconds);

@@ -27,6 +27,9 @@ struct HttpRequest {
     // Limit for connecting, and again for the whole exchange once connected, whatever the server does.
     long timeout_seconds = 10;
     std::size_t max_answer_bytes = 8u << 20;
+    // PEM file of the CAs to verify the service with, instead of the system's; empty: the
+    // system's. Verification itself is never turned off.
+    std::string ca_bundle;
 };
 
 struct HttpResponse {

@@ -117,7 +117,7 @@ void Session::login(const LoginValues &values)
     db_.set_setting(SETTING_SHOP_ID, values.shop_id);
     db_.set_setting(SETTING_USERNAME, values.username);
     shop_id_ = values.shop_id;
-    api_ = std::make_shared<ApiClient>(values.api_url);
+    api_ = std::make_shared<ApiClient>(values.api_url, std::nullopt, ca_bundle());
 
     const Json answer = api_->cashier_login(values.shop_id, values.username, values.password);
     db_.save_session_token(api_->token().value_or(std::string()));
@@ -138,7 +138,7 @@ void Session::abandon_login()
 bool Session::load_stored()
 {
     shop_id_ = db_.get_setting(SETTING_SHOP_ID, "");
-    api_ = std::make_shared<ApiClient>(stored_api_url(), db_.load_session_token());
+    api_ = std::make_shared<ApiClient>(stored_api_url(), db_.load_session_token(), ca_bundle());
     role_ = db_.setting_or(SETTING_POS_ROLE, DEFAULT_ROLE);
     return is_logged_in();
 }
@@ -149,7 +149,7 @@ bool Session::resume()
         download_menu(true);
         return true;
     }
-    api_ = std::make_shared<ApiClient>(stored_api_url());
+    api_ = std::make_shared<ApiClient>(stored_api_url(), std::nullopt, ca_bundle());
     db_.clear_session_token();
     return false;
 }
@@ -159,7 +159,12 @@ void Session::logout()
     db_.clear_session_token();
     role_ = DEFAULT_ROLE;
     db_.set_setting(SETTING_POS_ROLE, role_);
-    api_ = std::make_shared<ApiClient>(stored_api_url());
+    api_ = std::make_shared<ApiClient>(stored_api_url(), std::nullopt, ca_bundle());
+}
+
+std::string Session::ca_bundle() const
+{
+    return db_.get_setting(SETTING_API_CA_BUNDLE, "");
 }
 
 std::string Session::stored_api_url() const

@@ -86,6 +86,7 @@ public:
 
 private:
     std::string stored_api_url() const;
+    std::string ca_bundle() const;
     // Applies the shop's menu and receipt settings; any failure leaves the local menu.
     void download_menu(bool keep_stored_name);
 

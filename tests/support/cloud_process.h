@@ -28,6 +28,8 @@ public:
     void kill(); // SIGKILL and wait: a crash in the middle of whatever it was doing
 
     int port() const { return port_; }
+    // Keeps the data in the PostgreSQL database at `url` (shared with other instances).
+    void use_database(std::string url) { database_url_ = std::move(url); }
     // The running process's id; 0 when it is not running.
     long long pid() const;
     std::string base_url() const;

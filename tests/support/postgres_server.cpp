@@ -1,12 +1,12 @@
 #include "postgres_server.h"
 
+#include "free_port.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,21 +30,6 @@ std::string find_bin_dir()
             return bin.toStdString();
     }
     return {};
-}
-
-int free_port()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    const bool bound = ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0
-        && ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) == 0;
-    ::close(fd);
-    if (!bound)
-        throw std::runtime_error("no free loopback port for PostgreSQL");
-    return ntohs(address.sin_port);
 }
 
 } // namespace
@@ -85,7 +70,7 @@ PostgresServer::PostgresServer(std::string bin_dir)
             { "-D", data, "-U", "tillowave", "--auth=trust", "--no-locale", "-E", "UTF8" }, &output)
         != 0)
         throw std::runtime_error("initdb failed: " + output);
-    port_ = free_port();
+    port_ = free_loopback_port();
     const std::string options = "-p " + std::to_string(port_) + " -k " + dir_->path().toStdString()
         + " -c listen_addresses=127.0.0.1 -c max_connections=200";
     if (run(bin_dir_ + "/pg_ctl",

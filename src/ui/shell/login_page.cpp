@@ -223,7 +223,8 @@ void LoginPage::_lookup_shops()
     }
     nlohmann::ordered_json shops;
     try {
-        const ApiClient lookup(api_url_or_default(api_url_->text().trimmed().toStdString()));
+        const ApiClient lookup(api_url_or_default(api_url_->text().trimmed().toStdString()), std::nullopt,
+            db_.get_setting(SETTING_API_CA_BUNDLE, ""));
         shops = lookup.shops_by_phone(phone.toStdString());
     } catch (const std::exception &) {
         _lock_shop_combo();
