@@ -4,12 +4,16 @@
 // - bill uploads per second from 1, 8 and 32 keep-alive clients (one bill and its line per
 //   request, each answered once durable), beside the same rows written straight into the
 //   service's store, 32 bills per durable commit.
+// - on PostgreSQL: bill uploads from 32 clients to one instance and to two instances sharing one
+//   database, and the owner's week summary over 1,000,000 stored bills (a year of them), beside
+//   the same rows read straight from the database.
 // TW_BENCH_CLOUD_BINARY names another tillowave-cloud build to measure instead (an older one,
 // for a before-and-after figure).
 
 #include "cloud_process.h"
 #include "cloud_store.h"
 #include "core/instant.h"
+#include "postgres_server.h"
 #include "sql.h"
 #include "temp_dir.h"
 
@@ -18,6 +22,7 @@
 #include <nlohmann/json.hpp>
 
 #include <QDateTime>
+#include <QTimeZone>
 
 #include <algorithm>
 #include <atomic>
@@ -32,6 +37,16 @@ using Json = nlohmann::ordered_json;
 
 constexpr const char *PASSWORD = "bench-chai-42";
 
+std::string login(int port, const std::string &user)
+{
+    httplib::Client client("127.0.0.1", port);
+    const Json body = { { "shop_id", "DEMO01" }, { "username", user }, { "password", PASSWORD } };
+    const auto answer = client.Post("/api/v1/auth/cashier/login", body.dump(), "application/json");
+    if (!answer || answer->status != 200)
+        throw std::runtime_error("bench login failed");
+    return Json::parse(answer->body)["access_token"];
+}
+
 struct Service {
     testing::TempDir dir;
     testing::CloudProcess process { dir.file("cloud"), PASSWORD, std::getenv("TW_BENCH_CLOUD_BINARY") };
@@ -40,19 +55,41 @@ struct Service {
     Service()
     {
         process.start();
-        httplib::Client client("127.0.0.1", process.port());
-        const Json login
-            = { { "shop_id", "DEMO01" }, { "username", "9876500002" }, { "password", PASSWORD } };
-        const auto answer = client.Post("/api/v1/auth/cashier/login", login.dump(), "application/json");
-        if (!answer || answer->status != 200)
-            throw std::runtime_error("bench login failed");
-        token = Json::parse(answer->body)["access_token"];
+        token = login(process.port(), "9876500002");
     }
 };
 
 Service &service()
 {
     static Service shared;
+    return shared;
+}
+
+// Two instances on one PostgreSQL database of a server the benchmark starts.
+struct PostgresServices {
+    testing::TempDir dir;
+    std::string url;
+    testing::CloudProcess first { dir.file("first"), PASSWORD };
+    testing::CloudProcess second { dir.file("second"), PASSWORD };
+    std::string token;
+
+    PostgresServices()
+    {
+        testing::PostgresServer *server = testing::PostgresServer::shared();
+        if (!server)
+            throw std::runtime_error(testing::PostgresServer::missing());
+        url = server->new_database();
+        first.use_database(url);
+        second.use_database(url);
+        first.start();
+        second.start();
+        token = login(first.port(), "9876500002");
+    }
+};
+
+PostgresServices &postgres()
+{
+    static PostgresServices shared;
     return shared;
 }
 
@@ -132,13 +169,13 @@ void BM_KeepAliveHealthFloor(benchmark::State &state)
     serving.join();
 }
 
-void BM_BillSync(benchmark::State &state)
+// Each benchmark thread posts to one of `ports`, in turn by thread index.
+void post_bills(benchmark::State &state, const std::vector<int> &ports, const std::string &token)
 {
-    Service &s = service();
-    httplib::Client client("127.0.0.1", s.process.port());
+    httplib::Client client("127.0.0.1", ports[static_cast<std::size_t>(state.thread_index()) % ports.size()]);
     client.set_keep_alive(true);
     client.set_tcp_nodelay(true);
-    const httplib::Headers auth = { { "Authorization", "Bearer " + s.token } };
+    const httplib::Headers auth = { { "Authorization", "Bearer " + token } };
     Latencies latencies;
     for (auto _ : state) {
         state.PauseTiming();
@@ -152,6 +189,85 @@ void BM_BillSync(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations());
     report(state, latencies);
+}
+
+void BM_BillSync(benchmark::State &state)
+{
+    post_bills(state, { service().process.port() }, service().token);
+}
+
+void BM_BillSyncPostgresOneInstance(benchmark::State &state)
+{
+    post_bills(state, { postgres().first.port() }, postgres().token);
+}
+
+void BM_BillSyncPostgresTwoInstances(benchmark::State &state)
+{
+    post_bills(state, { postgres().first.port(), postgres().second.port() }, postgres().token);
+}
+
+// A year of bills, one every 31 seconds up to now, each with one line, written by SQL.
+void store_a_million_bills(const std::string &url)
+{
+    auto db = cloud::postgresql_storage(url)->open_writer();
+    cloud::Rows count = cloud::query(*db, "SELECT COUNT(*) FROM bills WHERE local_id LIKE 'y%'");
+    if (count.executeStep() && count.getColumn(0).getInt64() >= 1000000)
+        return;
+    db->exec(R"sql(
+        INSERT INTO bills (shop_id, local_id, bill_number, total, discount, tax, payment_mode, created_at,
+                           created_epoch, list_total, created_by, received_at)
+        SELECT 'DEMO01', 'y' || g, 'T-' || g, '40.00', '0', '1.90',
+               CASE WHEN g % 3 = 0 THEN 'upi' ELSE 'cash' END,
+               to_char(to_timestamp(e) AT TIME ZONE 'UTC', 'YYYY-MM-DD"T"HH24:MI:SS"+00:00"'), e, '40.00',
+               '9876500002', 'bench'
+        FROM (SELECT g, extract(epoch FROM now())::bigint - g * 31 AS e FROM generate_series(1, 1000000) g) s;
+        INSERT INTO bill_lines (shop_id, local_id, position, item_id, item_name, qty, unit_price, subtotal)
+        SELECT 'DEMO01', 'y' || g, 0, NULL, 'MASALA CHAI', 2, '20', '40.00' FROM generate_series(1, 1000000) g;
+        ANALYZE bills;
+        ANALYZE bill_lines;
+    )sql");
+}
+
+void BM_SummaryWeekOfAMillionBills(benchmark::State &state)
+{
+    PostgresServices &s = postgres();
+    store_a_million_bills(s.url);
+    httplib::Client client("127.0.0.1", s.first.port());
+    client.set_keep_alive(true);
+    client.set_tcp_nodelay(true);
+    const httplib::Headers auth = { { "Authorization", "Bearer " + login(s.first.port(), "9876543210") } };
+    for (auto _ : state) {
+        const auto answer = client.Get("/api/v1/owner/shops/DEMO01/summary?period=week", auth);
+        if (!answer || answer->status != 200)
+            state.SkipWithError("summary failed");
+    }
+}
+
+// The week's bills and their lines read straight from the database, as the summary reads them.
+void BM_SummaryWeekOfAMillionBillsFloor(benchmark::State &state)
+{
+    PostgresServices &s = postgres();
+    store_a_million_bills(s.url);
+    auto db = cloud::postgresql_storage(s.url)->open_reader();
+    // The summary's week: from Monday, in the shop's time zone.
+    const QTimeZone india("Asia/Kolkata");
+    const QDate today = QDateTime::currentDateTimeUtc().toTimeZone(india).date();
+    const long long from
+        = QDateTime(today.addDays(1 - today.dayOfWeek()), QTime(0, 0), india).toSecsSinceEpoch();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(cloud::query(*db,
+            "SELECT local_id, bill_number, total, payment_mode, status, created_by, created_at, "
+            "created_epoch, "
+            "void_reason, voided_by, voided_by_role FROM bills WHERE shop_id = ? AND created_epoch >= ? "
+            "ORDER BY created_epoch, bill_number",
+            "DEMO01", from));
+        benchmark::DoNotOptimize(cloud::query(*db,
+            "SELECT l.local_id, l.item_name, l.qty, l.subtotal FROM bill_lines l JOIN bills b "
+            "ON b.shop_id = l.shop_id AND b.local_id = l.local_id WHERE b.shop_id = ? AND b.created_epoch >= "
+            "? "
+            "ORDER BY l.local_id, l.position",
+            "DEMO01", from));
+    }
 }
 
 // The same bill and line rows written into a store of the same schema and durability, 32 bills
@@ -187,5 +303,9 @@ BENCHMARK(BM_KeepAliveHealth)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_KeepAliveHealthFloor)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_BillSync)->Threads(1)->Threads(8)->Threads(32)->MinTime(3.0)->UseRealTime();
 BENCHMARK(BM_BillSyncFloor32PerCommit)->MinTime(3.0)->UseRealTime();
+BENCHMARK(BM_BillSyncPostgresOneInstance)->Threads(32)->MinTime(3.0)->UseRealTime();
+BENCHMARK(BM_BillSyncPostgresTwoInstances)->Threads(32)->MinTime(3.0)->UseRealTime();
+BENCHMARK(BM_SummaryWeekOfAMillionBills)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+BENCHMARK(BM_SummaryWeekOfAMillionBillsFloor)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
 } // namespace

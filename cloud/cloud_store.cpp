@@ -20,7 +20,7 @@ CloudStore::CloudStore(std::unique_ptr<Storage> storage, const std::filesystem::
 {
     fs::create_directories(photo_dir_);
     fs::permissions(photo_dir_, fs::perms::owner_all, fs::perm_options::replace);
-    storage_->migrate(*writer_);
+    migrate(*storage_, *writer_);
     for (int i = 0; i < READ_CONNECTIONS; ++i) {
         readers_.push_back(storage_->open_reader());
         free_readers_.push_back(readers_.back().get());

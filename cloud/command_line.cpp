@@ -7,7 +7,8 @@
 namespace brewnest::cloud {
 
 const char *const USAGE = "usage: tillowave-cloud [--host 127.0.0.1] [--port 8765] [--data DIR] "
-                          "[--database postgresql://...] [--demo [--demo-password-file FILE]]\n"
+                          "[--database postgresql://...] [--trusted-proxy ADDR]\n"
+                          "                       [--demo [--demo-password-file FILE]]\n"
                           "       tillowave-cloud [--data DIR] --disable-shop ID | --enable-shop ID\n"
                           "The demo password comes from --demo-password-file (- for standard input) or "
                           "TILLOWAVE_DEMO_PASSWORD.\n";
@@ -81,6 +82,8 @@ Options parse_options(const std::vector<std::string> &args)
             options.data_dir = value();
         else if (arg == "--database")
             options.database_url = value();
+        else if (arg == "--trusted-proxy")
+            options.trusted_proxy = value();
         else if (arg == "--demo")
             options.demo = true;
         else if (arg == "--demo-password")

@@ -16,6 +16,8 @@ struct Options {
     // postgresql://... keeps the data in PostgreSQL (photos stay under data_dir); empty: SQLite
     // in data_dir. TILLOWAVE_DATABASE_URL gives it too.
     std::string database_url;
+    // The reverse proxy's address, whose X-Forwarded-For names the client.
+    std::string trusted_proxy;
     bool demo = false;
     // Given on the command line, where every local user can read it: kept, with a warning.
     std::string demo_password;

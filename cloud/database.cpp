@@ -41,14 +41,24 @@ Field Rows::getColumn(const std::string &name) const
     throw std::out_of_range("no column " + name);
 }
 
-void run_migrations(Database &db, const std::vector<const char *> &steps)
+void migrate(const Storage &storage, Database &db)
 {
-    Rows version = db.run("SELECT version FROM schema_version", {});
-    const long long current = version.executeStep() ? version.getColumn(0).getInt64() : 0;
-    for (std::size_t step = static_cast<std::size_t>(current); step < steps.size(); ++step)
-        db.exec(steps[step]);
-    db.run("DELETE FROM schema_version", {});
-    db.run("INSERT INTO schema_version (version) VALUES (?)", { static_cast<long long>(steps.size()) });
+    const std::vector<const char *> &steps = storage.migrations();
+    db.exec(storage.begin_write());
+    try {
+        db.lock("schema");
+        db.exec("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
+        Rows version = db.run("SELECT version FROM schema_version", {});
+        const long long current = version.executeStep() ? version.getColumn(0).getInt64() : 0;
+        for (std::size_t step = static_cast<std::size_t>(current); step < steps.size(); ++step)
+            db.exec(steps[step]);
+        db.run("DELETE FROM schema_version", {});
+        db.run("INSERT INTO schema_version (version) VALUES (?)", { static_cast<long long>(steps.size()) });
+        db.exec("COMMIT");
+    } catch (...) {
+        db.exec("ROLLBACK");
+        throw;
+    }
 }
 
 } // namespace brewnest::cloud

@@ -70,15 +70,16 @@ public:
     virtual ~Storage() = default;
     virtual std::unique_ptr<Database> open_writer() = 0;
     virtual std::unique_ptr<Database> open_reader() = 0;
-    // Brings the schema up to date on a writing connection.
-    virtual void migrate(Database &db) = 0;
+    // The schema's steps: step i brings version i - 1 to version i.
+    virtual const std::vector<const char *> &migrations() const = 0;
     virtual const char *begin_write() const = 0;
     virtual const char *begin_read() const = 0;
 };
 
-// Runs the steps after the version in schema_version (step i brings version i - 1 to i) and
-// records the last; inside the caller's transaction.
-void run_migrations(Database &db, const std::vector<const char *> &steps);
+// Brings the schema of `db` (a writing connection of `storage`) up to date in one transaction:
+// runs the steps after the version in schema_version and records the last. Instances starting
+// together migrate one after the other.
+void migrate(const Storage &storage, Database &db);
 
 // SQLite in `data_dir` (cloud.db, kept private to the service's user).
 std::unique_ptr<Storage> sqlite_storage(const std::string &data_dir);

@@ -21,12 +21,16 @@ constexpr std::size_t MAX_PAYLOAD = MAX_PHOTO_BYTES + 64 * 1024;
 
 class Exchange {
 public:
-    Exchange(const httplib::Request &req, httplib::Response &res, CloudStore &store);
+    // `trusted_proxy`: the address of a reverse proxy whose X-Forwarded-For is believed.
+    Exchange(const httplib::Request &req, httplib::Response &res, CloudStore &store,
+        const std::string &trusted_proxy);
 
     const httplib::Request &req;
     httplib::Response &res;
     CloudStore &store;
 
+    // Where the request came from: the peer, or the client a trusted proxy names.
+    std::string client_address() const;
     // The n-th path parameter (1-based), URL-decoded by the server.
     std::string param(std::size_t n) const;
     // The bearer caller, checked on first use.
@@ -39,6 +43,7 @@ public:
     void reply(int status, const json &value);
 
 private:
+    const std::string &trusted_proxy_;
     std::optional<Caller> caller_;
 };
 
@@ -46,7 +51,7 @@ using Handler = std::function<void(Exchange &)>;
 
 class Router {
 public:
-    Router(httplib::Server &server, CloudStore &store);
+    Router(httplib::Server &server, CloudStore &store, std::string trusted_proxy);
     void get(const std::string &pattern, Handler handler);
     void post(const std::string &pattern, Handler handler);
     void put(const std::string &pattern, Handler handler);
@@ -58,6 +63,7 @@ private:
 
     httplib::Server &server_;
     CloudStore &store_;
+    std::string trusted_proxy_;
 };
 
 // Route groups, one per concern.

@@ -101,7 +101,7 @@ int main(int argc, char **argv)
         if (options.demo && seed_demo_if_empty(store, password))
             std::cout << "seeded demo shop " << DEMO_SHOP_ID << std::endl;
 
-        CloudService service(store, std::cout);
+        CloudService service(store, std::cout, options.trusted_proxy);
         const int port = service.bind(options.host, options.port);
         if (port < 0) {
             std::cerr << "tillowave-cloud: cannot listen on " << options.host << ':' << options.port

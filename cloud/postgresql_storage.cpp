@@ -205,20 +205,7 @@ public:
     std::unique_ptr<Database> open_writer() override { return std::make_unique<PostgresDatabase>(url_); }
     std::unique_ptr<Database> open_reader() override { return std::make_unique<PostgresDatabase>(url_); }
 
-    void migrate(Database &db) override
-    {
-        db.exec("BEGIN");
-        try {
-            // Instances starting together migrate one after the other.
-            db.exec("SELECT pg_advisory_xact_lock(7245031)");
-            db.exec("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
-            run_migrations(db, MIGRATIONS);
-            db.exec("COMMIT");
-        } catch (...) {
-            db.exec("ROLLBACK");
-            throw;
-        }
-    }
+    const std::vector<const char *> &migrations() const override { return MIGRATIONS; }
 
     // Read committed: a group's writes see the rows other instances committed meanwhile.
     const char *begin_write() const override { return "BEGIN"; }

@@ -33,7 +33,7 @@ void log_refused_login(
     const Exchange &ex, const std::string &shop_id, const std::string &username, const char *reason)
 {
     std::ostringstream line;
-    line << "login refused: shop " << shop_id << " user " << username << " from " << ex.req.remote_addr
+    line << "login refused: shop " << shop_id << " user " << username << " from " << ex.client_address()
          << ": " << reason << '\n';
     std::cerr << line.str() << std::flush;
 }
@@ -74,7 +74,7 @@ void cashier_login(Exchange &ex)
     const auto password = body.root().text("password", { 0, 1024, false });
     body.finish();
 
-    const auto keys = login_throttle_keys(*shop_id, *username, ex.req.remote_addr);
+    const auto keys = login_throttle_keys(*shop_id, *username, ex.client_address());
     const long long now = epoch_now();
     if (const long long wait = ex.store.read([&](Database &db) { return login_wait_seconds(db, keys, now); });
         wait > 0) {

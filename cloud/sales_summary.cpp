@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <map>
+#include <unordered_map>
 #include <vector>
 
 namespace brewnest::cloud {
@@ -57,13 +58,16 @@ long long day_start(const ShopClock &clock, const QDate &day)
 std::vector<Bill> load_bills(
     Database &db, const std::string &shop_id, const ShopClock &clock, const QDate &first, const QDate &last)
 {
+    const long long from = day_start(clock, first);
+    const long long to = day_start(clock, last.addDays(1));
     Rows q = query(db,
         "SELECT local_id, bill_number, total, payment_mode, status, created_by, created_at, "
         "created_epoch, void_reason, voided_by, voided_by_role FROM bills "
         "WHERE shop_id = ? AND created_epoch >= ? AND created_epoch < ? "
         "ORDER BY created_epoch, bill_number",
-        shop_id, day_start(clock, first), day_start(clock, last.addDays(1)));
+        shop_id, from, to);
     std::vector<Bill> bills;
+    std::unordered_map<std::string, std::size_t> by_id;
     while (q.executeStep()) {
         Bill bill;
         bill.local_id = q.getColumn(0).getString();
@@ -77,16 +81,21 @@ std::vector<Bill> load_bills(
         bill.void_reason = q.getColumn(8).getString();
         bill.voided_by = q.getColumn(9).getString();
         bill.voided_by_role = q.getColumn(10).getString();
+        by_id.emplace(bill.local_id, bills.size());
         bills.push_back(std::move(bill));
     }
-    for (Bill &bill : bills) {
-        Rows lines = query(db,
-            "SELECT item_name, qty, subtotal FROM bill_lines WHERE shop_id = ? AND local_id = ? "
-            "ORDER BY position",
-            shop_id, bill.local_id);
-        while (lines.executeStep())
-            bill.lines.push_back({ lines.getColumn(0).getString(), lines.getColumn(1).getInt64(),
-                stored_decimal(lines.getColumn(2)) });
+    // The lines of all those bills in one statement, not one per bill.
+    Rows lines = query(db,
+        "SELECT l.local_id, l.item_name, l.qty, l.subtotal FROM bill_lines l "
+        "JOIN bills b ON b.shop_id = l.shop_id AND b.local_id = l.local_id "
+        "WHERE b.shop_id = ? AND b.created_epoch >= ? AND b.created_epoch < ? "
+        "ORDER BY l.local_id, l.position",
+        shop_id, from, to);
+    while (lines.executeStep()) {
+        const auto bill = by_id.find(lines.getColumn(0).getString());
+        if (bill != by_id.end())
+            bills[bill->second].lines.push_back({ lines.getColumn(1).getString(),
+                lines.getColumn(2).getInt64(), stored_decimal(lines.getColumn(3)) });
     }
     return bills;
 }

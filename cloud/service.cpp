@@ -36,7 +36,7 @@ std::mutex log_mutex;
 
 } // namespace
 
-CloudService::CloudService(CloudStore &store, std::ostream &log)
+CloudService::CloudService(CloudStore &store, std::ostream &log, const std::string &trusted_proxy)
     : store_(store)
     , log_(log)
 {
@@ -56,7 +56,7 @@ CloudService::CloudService(CloudStore &store, std::ostream &log)
     server_.set_logger(
         [this](const httplib::Request &req, const httplib::Response &res) { log_request(req, res); });
 
-    Router router(server_, store_);
+    Router router(server_, store_, trusted_proxy);
     add_auth_routes(router);
     add_shop_routes(router);
     add_staff_routes(router);

@@ -14,7 +14,8 @@ namespace brewnest::cloud {
 class CloudService {
 public:
     // `log` receives one line per request: method, path, status and milliseconds.
-    CloudService(CloudStore &store, std::ostream &log);
+    // Requests from `trusted_proxy` (empty: none) are taken to come from their X-Forwarded-For.
+    CloudService(CloudStore &store, std::ostream &log, const std::string &trusted_proxy = {});
 
     // Binds host:port (port 0 picks a free one); returns the bound port, or -1.
     int bind(const std::string &host, int port);

@@ -127,7 +127,7 @@ CREATE TABLE IF NOT EXISTS login_failures (
 )sql";
 
 // Each entry brings the schema from the version before to its own (its place, from 1).
-constexpr const char *MIGRATIONS[] = { SCHEMA_1 };
+const std::vector<const char *> MIGRATIONS = { SCHEMA_1 };
 
 class SqliteDatabase : public Database {
 public:
@@ -217,18 +217,7 @@ public:
         return std::make_unique<SqliteDatabase>(file_.string(), SQLite::OPEN_READONLY);
     }
 
-    void migrate(Database &db) override
-    {
-        db.exec("BEGIN IMMEDIATE");
-        try {
-            db.exec("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
-            run_migrations(db, { std::begin(MIGRATIONS), std::end(MIGRATIONS) });
-            db.exec("COMMIT");
-        } catch (...) {
-            db.exec("ROLLBACK");
-            throw;
-        }
-    }
+    const std::vector<const char *> &migrations() const override { return MIGRATIONS; }
 
     const char *begin_write() const override { return "BEGIN IMMEDIATE"; }
     const char *begin_read() const override { return "BEGIN"; }

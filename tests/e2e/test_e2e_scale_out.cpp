@@ -10,6 +10,7 @@
 #include "tls_proxy.h"
 
 #include <gmock/gmock.h>
+#include <httplib.h>
 
 #include <thread>
 
@@ -27,8 +28,10 @@ protected:
         if (const std::string why = TlsProxy::missing(); !why.empty())
             GTEST_SKIP() << why;
         const std::string url = PostgresServer::shared()->new_database();
-        first.use_database(url);
-        second.use_database(url);
+        for (CloudProcess *instance : { &first, &second }) {
+            instance->use_database(url);
+            instance->add_options({ "--trusted-proxy", "127.0.0.1" });
+        }
         first.start(); // seeds the demo shop; the second finds it there
         second.start();
         proxy = std::make_unique<TlsProxy>(std::vector<int> { first.port(), second.port() });
@@ -71,6 +74,28 @@ TEST_F(ScaleOutTest, ThePosVerifiesThePrivateCaAndNeverGoesWithoutIt)
     EXPECT_FALSE(ApiClient(proxy->base_url()).health()) << "the system's CAs do not know the test CA";
     EXPECT_THROW(
         ApiClient(proxy->base_url()).cashier_login(DEMO_SHOP, DEMO_CASHIER, DEMO_PASSWORD), ApiError);
+}
+
+TEST_F(ScaleOutTest, GuessesThroughTheProxyLockTheGuessersAddressNotTheProxys)
+{
+    httplib::SSLClient guesser("127.0.0.1", proxy->port());
+    guesser.set_ca_cert_path(proxy->ca_file().c_str());
+    guesser.enable_server_certificate_verification(true);
+    guesser.set_interface("127.0.0.2");
+    const auto guess = [&](const std::string &user) {
+        const Json body = { { "shop_id", DEMO_SHOP }, { "username", user }, { "password", "not-the-one" } };
+        const auto answer = guesser.Post("/api/v1/auth/cashier/login", body.dump(), "application/json");
+        return answer ? answer->status : -1;
+    };
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(guess(DEMO_CASHIER), 401);
+    EXPECT_EQ(guess(DEMO_CASHIER), 429);
+    EXPECT_EQ(guess(DEMO_MANAGER), 429) << "the guessing address is locked on every instance";
+    // The POS at another address signs in through the same proxy.
+    EXPECT_NO_THROW(client()->cashier_login(DEMO_SHOP, DEMO_MANAGER, DEMO_PASSWORD));
+    first.stop();
+    second.stop();
+    EXPECT_GE(first.log_count("from 127.0.0.2: ") + second.log_count("from 127.0.0.2: "), 7);
 }
 
 TEST_F(ScaleOutTest, BillsSpreadOverBothInstancesAndAConcurrentDuplicateIsStoredOnce)

@@ -96,6 +96,7 @@ void CloudProcess::start(int port)
     std::vector<std::string> args = { "--data", data_dir_, "--port", std::to_string(port) };
     if (!database_url_.empty())
         args.insert(args.end(), { "--database", database_url_ });
+    args.insert(args.end(), options_.begin(), options_.end());
     process_ = new QProcess;
     if (!demo_password_.empty() && binary_ != TW_CLOUD_BINARY) {
         // Older builds take the password on the command line only.

@@ -30,6 +30,11 @@ public:
     int port() const { return port_; }
     // Keeps the data in the PostgreSQL database at `url` (shared with other instances).
     void use_database(std::string url) { database_url_ = std::move(url); }
+    // Further options for every start.
+    void add_options(const std::vector<std::string> &options)
+    {
+        options_.insert(options_.end(), options.begin(), options.end());
+    }
     // The running process's id; 0 when it is not running.
     long long pid() const;
     std::string base_url() const;
@@ -49,6 +54,7 @@ private:
     std::string log_path_;
     std::string binary_;
     std::string database_url_; // empty: SQLite in the data folder
+    std::vector<std::string> options_;
     QProcess *process_ = nullptr;
     int port_ = 0;
 };

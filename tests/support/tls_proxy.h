@@ -23,6 +23,7 @@ public:
     TlsProxy &operator=(const TlsProxy &) = delete;
 
     std::string base_url() const; // https://127.0.0.1:PORT
+    int port() const { return port_; }
     // The test CA's certificate (PEM), for the client's CA bundle.
     std::string ca_file() const;
 

@@ -6,6 +6,7 @@
 #include "services/printer.h"
 #include "services/spooler.h"
 
+#include "free_port.h"
 #include "loopback_printer.h"
 #include "temp_dir.h"
 #include "test_http_server.h"
@@ -28,6 +29,7 @@
 #include <chrono>
 
 using namespace brewnest;
+using brewnest::testing::free_loopback_port;
 using brewnest::testing::LoopbackPrinter;
 using brewnest::testing::TempDir;
 
@@ -37,19 +39,6 @@ QString sbin_program(const char *name)
 {
     return QStandardPaths::findExecutable(QLatin1String(name),
         { QStringLiteral("/usr/sbin"), QStringLiteral("/usr/local/sbin"), QStringLiteral("/usr/bin") });
-}
-
-int free_loopback_port()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
-    ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
 }
 
 void write_file(const QString &path, const QString &text)
