@@ -19,6 +19,7 @@ struct BillPayload {
     nlohmann::ordered_json items = nlohmann::ordered_json::array();
     std::string list_total;
     std::string created_by;
+    std::string counter_code; // sent only when set, so one-counter uploads keep their text
 
     // `item_id` is a string, or null for a sale's line without one.
     void add_item(nlohmann::ordered_json item_id, const std::string &item_name, long long qty,
@@ -46,6 +47,8 @@ struct BillPayload {
         payload["items"] = items;
         payload["list_total"] = list_total;
         payload["created_by"] = created_by;
+        if (!counter_code.empty())
+            payload["counter_code"] = counter_code;
         return payload;
     }
 };

@@ -83,7 +83,8 @@ std::string day_label(const std::string &biz_date)
 std::string format_receipt(const std::string &shop_name, const std::string &address,
     const std::string &bill_number, const std::string &created_at, const std::vector<CartLine> &lines,
     const Decimal &discount, const Decimal &total, const std::string &payment_mode, const std::string &phone,
-    const std::string &receipt_template, const std::string &gstin, const Decimal &gst_rate, int width)
+    const std::string &receipt_template, const std::string &gstin, const Decimal &gst_rate, int width,
+    const std::string &counter_code)
 {
     const std::size_t w = static_cast<std::size_t>(width);
     const std::size_t label_width = static_cast<std::size_t>(std::max(width - 10, 0));
@@ -104,6 +105,8 @@ std::string format_receipt(const std::string &shop_name, const std::string &addr
         rows.push_back(centre("GSTIN: " + gstin, w));
     rows.push_back(rule('-', width));
     rows.push_back("Bill #: " + bill_number);
+    if (!counter_code.empty())
+        rows.push_back("Counter: " + counter_code);
     rows.push_back("Date: " + receipt_date(created_at));
     rows.push_back(rule('-', width));
 
@@ -165,7 +168,7 @@ std::string bill_receipt_text(const ReceiptLayout &layout, const BillForReceipt 
 {
     return format_receipt(layout.shop_name, layout.address, bill.bill_number, bill.created_at, bill.lines,
         bill.discount, bill.total, bill.payment_mode, layout.phone, layout.receipt_template, layout.gstin,
-        layout.gst_rate, layout.width);
+        layout.gst_rate, layout.width, bill.counter_code);
 }
 
 } // namespace brewnest

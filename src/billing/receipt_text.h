@@ -20,7 +20,8 @@ std::string format_receipt(const std::string &shop_name, const std::string &addr
     const std::string &bill_number, const std::string &created_at, const std::vector<CartLine> &lines,
     const Decimal &discount, const Decimal &total, const std::string &payment_mode,
     const std::string &phone = std::string(), const std::string &receipt_template = "simple",
-    const std::string &gstin = std::string(), const Decimal &gst_rate = Decimal(5), int width = 32);
+    const std::string &gstin = std::string(), const Decimal &gst_rate = Decimal(5), int width = 32,
+    const std::string &counter_code = std::string());
 
 // The shop's receipt settings a bill's receipt is laid out with.
 struct ReceiptLayout {
@@ -40,6 +41,7 @@ struct BillForReceipt {
     Decimal discount;
     Decimal total;
     std::string payment_mode;
+    std::string counter_code; // a "Counter:" row when set
 };
 
 // The one layout that checkout, the correction reprint and the command-line reprint share.

@@ -28,6 +28,7 @@ struct BillRow {
     std::optional<std::string> voided_by;
     std::optional<std::string> voided_by_role;
     std::optional<std::string> created_by;
+    std::optional<std::string> counter_code; // none on a one-counter shop's bills
 };
 
 // One bill of the recent-bills list.

@@ -38,6 +38,7 @@ BillRow read_bill(const SQLite::Statement &stmt)
     row.voided_by = optional_text(stmt.getColumn("voided_by"));
     row.voided_by_role = optional_text(stmt.getColumn("voided_by_role"));
     row.created_by = optional_text(stmt.getColumn("created_by"));
+    row.counter_code = optional_text(stmt.getColumn("counter_code"));
     return row;
 }
 
@@ -116,9 +117,11 @@ std::string LocalDB::next_bill_number() const
 {
     // The count of bills: they are never deleted, so rowids run 1..N and the largest is the
     // count, read from the end of the table instead of counting every row.
+    // The count runs on across counter codes, so a number never repeats in one database.
     const long long count = conn_->execAndGet("SELECT IFNULL(MAX(rowid), 0) FROM bills").getInt64();
+    const std::string code = counter_code(*this);
     char number[32];
-    std::snprintf(number, sizeof number, "T-%04lld", count + 1);
+    std::snprintf(number, sizeof number, "%s-%04lld", code.empty() ? "T" : code.c_str(), count + 1);
     return number;
 }
 
@@ -140,10 +143,11 @@ nlohmann::ordered_json LocalDB::save_bill(const Cart &cart, const std::string &p
     auto tx = write_transaction();
     // Counted inside the write lock, so two connections never hand out the same number.
     bill.bill_number = next_bill_number();
+    bill.counter_code = counter_code(*this);
     {
         SQLite::Statement insert(*conn_,
             "INSERT INTO bills (id, local_id, bill_number, total, discount, tax, payment_mode, "
-            "created_at, synced, created_by, biz_date) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?)");
+            "created_at, synced, created_by, biz_date, counter_code) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?)");
         insert.bind(1, bill_id);
         insert.bind(2, bill.local_id);
         insert.bind(3, bill.bill_number);
@@ -154,6 +158,7 @@ nlohmann::ordered_json LocalDB::save_bill(const Cart &cart, const std::string &p
         insert.bind(8, bill.created_at);
         insert.bind(9, bill.created_by);
         insert.bind(10, stored_biz_date(bill.created_at));
+        bind_optional(insert, 11, bill.counter_code.empty() ? std::nullopt : std::optional<std::string>(bill.counter_code));
         insert.exec();
     }
     {

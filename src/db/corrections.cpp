@@ -131,6 +131,7 @@ BillCorrection LocalDB::update_bill_quantities(const std::string &local_id,
     corrected.payment_mode = to_lower_ascii(bill->payment_mode.value_or("cash"));
     corrected.created_at = bill->created_at;
     corrected.created_by = _bill_cashier(*bill);
+    corrected.counter_code = bill->counter_code.value_or("");
     const bool complimentary = corrected.payment_mode == "complimentary";
     list_total = list_total.quantize(2);
     Decimal discount = Decimal::parse(bill->discount).quantize(2);

@@ -84,7 +84,8 @@ CREATE TABLE IF NOT EXISTS bills (
     voided_by TEXT,
     voided_by_role TEXT,
     created_by TEXT,
-    biz_date TEXT
+    biz_date TEXT,
+    counter_code TEXT
 );
 CREATE TABLE IF NOT EXISTS bill_items (
     id TEXT PRIMARY KEY,
@@ -131,7 +132,7 @@ CREATE TABLE IF NOT EXISTS counter_closes )")
 
 // Each adds a column that files of older versions lack; on a current file each one is
 // refused as a duplicate column, which is expected.
-const std::array<const char *, 14> MIGRATE_SQL = {
+const std::array<const char *, 15> MIGRATE_SQL = {
     "ALTER TABLE counter_closes ADD COLUMN cash_denoms TEXT NOT NULL DEFAULT '{}'",
     "ALTER TABLE items ADD COLUMN item_code TEXT",
     "ALTER TABLE items ADD COLUMN image_path TEXT",
@@ -144,6 +145,7 @@ const std::array<const char *, 14> MIGRATE_SQL = {
     "ALTER TABLE bills ADD COLUMN voided_by_role TEXT",
     "ALTER TABLE bills ADD COLUMN created_by TEXT",
     "ALTER TABLE bills ADD COLUMN biz_date TEXT",
+    "ALTER TABLE bills ADD COLUMN counter_code TEXT",
     "ALTER TABLE day_expenses ADD COLUMN cashier TEXT NOT NULL DEFAULT ''",
     "ALTER TABLE counter_closes ADD COLUMN cashier TEXT NOT NULL DEFAULT ''",
 };

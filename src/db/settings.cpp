@@ -2,12 +2,19 @@
 
 #include "db/local_db.h"
 
+#include "core/errors.h"
+
 #include <SQLiteCpp/Statement.h>
+
+#include <algorithm>
 
 namespace brewnest {
 
 void LocalDB::set_setting(const std::string &key, const std::string &value)
 {
+    // Bill numbers are built from the code, so a code that could not be one never gets stored.
+    if (key == SETTING_COUNTER_CODE && !is_counter_code(value))
+        throw UserError("Counter code must be one to three capital letters or digits");
     auto tx = write_transaction();
     SQLite::Statement upsert(*conn_,
         "INSERT INTO settings (key, value) VALUES (?, ?) "
@@ -36,6 +43,18 @@ std::string LocalDB::setting_or(const std::string &key, const std::string &fallb
 {
     std::string value = get_setting(key, std::string());
     return value.empty() ? fallback : value;
+}
+
+bool is_counter_code(const std::string &code)
+{
+    return code.size() <= 3
+        && std::all_of(code.begin(), code.end(), [](char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); });
+}
+
+std::string counter_code(const LocalDB &db)
+{
+    std::string code = db.get_setting(SETTING_COUNTER_CODE, std::string());
+    return is_counter_code(code) ? code : std::string();
 }
 
 std::string shop_gst_rate_text(const LocalDB &db)

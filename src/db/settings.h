@@ -30,6 +30,9 @@ inline constexpr char SETTING_DRAWER[] = "printer_open_drawer"; // flag, off whe
 inline constexpr char SETTING_UI_LANG[] = "ui_lang";
 inline constexpr char SETTING_UPI_VPA[] = "upi_vpa"; // the shop's UPI ID (name@bank) a bill's QR pays; empty = none
 inline constexpr char SETTING_UPI_PAYEE_NAME[] = "upi_payee_name"; // the name the customer's app shows as payee
+// This PC's counter within the shop (one to three capital letters or digits): the prefix of its
+// bill numbers and a member of its uploads. Empty or missing: one counter, numbers "T-0001".
+inline constexpr char SETTING_COUNTER_CODE[] = "counter_code";
 // Second folder (USB stick, network share) that receives every backup; empty = none.
 inline constexpr char SETTING_BACKUP_FOLDER[] = "backup_folder";
 // The last backup written, as JSON {"file", "at", "bytes", "places"}.
@@ -40,6 +43,11 @@ inline constexpr char SETTING_LEGACY_TOKEN[] = "token";
 inline constexpr char DEFAULT_RECEIPT_TEMPLATE[] = "simple";
 inline constexpr char DEFAULT_GST_RATE[] = "5";
 inline constexpr char DEFAULT_ROLE[] = "cashier";
+
+// Whether `code` is a counter code; the empty text is too (no code set).
+bool is_counter_code(const std::string &code);
+// The stored counter code, empty when none is set.
+std::string counter_code(const LocalDB &db);
 
 // The shop's default GST percentage as stored: "5" when missing or empty.
 std::string shop_gst_rate_text(const LocalDB &db);

@@ -66,7 +66,7 @@ SavedBill save_and_print_bill(LocalDB &db, const Cart &cart, const std::string &
     try {
         bill.receipt_text = bill_receipt_text(layout,
             { bill.bill_number, bill.payload.value("created_at", std::string()), cart.lines, cart.discount,
-                charge, payment });
+                charge, payment, bill.payload.value("counter_code", std::string()) });
         bill.receipt_path = save_receipt_file(bill.receipt_text, receipts_dir, bill.bill_number);
     } catch (const std::exception &error) {
         bill.file_error = error.what();

@@ -1,6 +1,7 @@
 #include "db/local_db.h"
 #include "db_conn.h"
 
+#include "core/errors.h"
 #include "core/json_text.h"
 #include "db_snapshot.h"
 #include "store_fixture.h"
@@ -70,6 +71,38 @@ TEST_F(BillLedgerTest, BillNumbersCountEveryBillVoidedOrNot)
     EXPECT_EQ(db.next_bill_number(), "T-10000");
     insert_bills(db, 1, "2024-04-01T10:00:00+00:00");
     EXPECT_EQ(db.next_bill_number(), "T-10001");
+}
+
+TEST_F(BillLedgerTest, ACounterCodePrefixesNumbersAndTravelsWithTheUploadAndItsCorrection)
+{
+    db.set_setting("counter_code", "A");
+    const auto first = sell({ { "i-tea", "SMALL TEA", "12", 2 } });
+    EXPECT_EQ(first["bill_number"], "A-0001");
+    const std::string text = to_json_text(first);
+    EXPECT_NE(text.find("\"created_by\": \"ravi\", \"counter_code\": \"A\"}"), std::string::npos) << text;
+    EXPECT_EQ(queued_payload(db, first["local_id"]), text);
+
+    // A new code applies to new bills only and the count runs on.
+    db.set_setting("counter_code", "B2");
+    EXPECT_EQ(sell({ { "i-tea", "SMALL TEA", "12" } })["bill_number"], "B2-0002");
+    db.set_setting("counter_code", "");
+    EXPECT_EQ(db.next_bill_number(), "T-0003");
+
+    const auto corrected = db.update_bill_quantities(first["local_id"],
+        { { db.get_bill_lines(bill_column(db, first["local_id"], "id"))[0].id, 1 } }, false);
+    EXPECT_EQ(corrected.payload["bill_number"], "A-0001");
+    EXPECT_EQ(corrected.payload["counter_code"], "A");
+}
+
+TEST_F(BillLedgerTest, OnlyOneToThreeCapitalLettersOrDigitsAreACounterCode)
+{
+    for (const char *code : { "a", "ABCD", "A-", " A", "\u0905", "A\n" }) {
+        EXPECT_THROW(db.set_setting("counter_code", code), UserError) << code;
+    }
+    EXPECT_FALSE(db.get_setting("counter_code"));
+    for (const char *code : { "A", "B7", "T01", "" }) {
+        EXPECT_NO_THROW(db.set_setting("counter_code", code)) << code;
+    }
 }
 
 TEST_F(BillLedgerTest, SaleIsStoredAndQueuedWithTheExactPayloadText)

@@ -7,6 +7,7 @@
 
 #include <QTimeZone>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <sstream>
@@ -205,6 +206,18 @@ TEST(BillReceipt, LaidOutWithTheLayoutsShopRateAndWidth)
     EXPECT_EQ(rows_of(wide).front().size(), 48u);
     // The lines carry no rate of their own, so the shop rate applies to all of them.
     EXPECT_EQ(row_starting(wide, "GST @"), "GST @12.00%                                 4.71");
+}
+
+TEST(BillReceipt, ACounterCodeGetsItsRowUnderTheBillNumber)
+{
+    BillForReceipt bill { "A-0007", "2024-05-01T15:50:00", TEA_AND_LASSI, Decimal(), d("44.00"), "cash" };
+    const auto without = rows_of(bill_receipt_text(ReceiptLayout {}, bill));
+    bill.counter_code = "A";
+    const auto with = rows_of(bill_receipt_text(ReceiptLayout {}, bill));
+    ASSERT_EQ(with.size(), without.size() + 1);
+    const auto number = std::find(with.begin(), with.end(), "Bill #: A-0007");
+    ASSERT_NE(number, with.end());
+    EXPECT_EQ(*(number + 1), "Counter: A");
 }
 
 TEST(FormatReceipt, LineRowsAreCutToTheLabelWidth)

@@ -292,7 +292,8 @@ void VoidBillsDialog::_update_selected()
     const nlohmann::ordered_json &payload = corrected.payload;
     const std::string text = bill_receipt_text(receipt_layout(db_),
         { bill.bill_number, corrected.created_at, corrected.lines, decimal_member(payload, "discount"),
-            decimal_member(payload, "total"), payload.value("payment_mode", mode) });
+            decimal_member(payload, "total"), payload.value("payment_mode", mode),
+            payload.value("counter_code", std::string()) });
     QString file_line;
     if (!receipts_dir_.empty()) {
         const std::string path = save_receipt_file(text, receipts_dir_, bill.bill_number);
