@@ -132,7 +132,8 @@ int run_reprint(const std::vector<std::string> &argv, std::ostream &out)
     }
     out << bill_receipt_text(layout,
         { bill->bill_number, bill->created_at, db.bill_cart_lines(bill->id), Decimal::parse(bill->discount),
-            Decimal::parse(bill->total), bill->payment_mode.value_or("cash"), bill->counter_code.value_or("") })
+            Decimal::parse(bill->total), bill->payment_mode.value_or("cash"),
+            bill->counter_code.value_or("") })
         << "\n";
     return 0;
 }

@@ -147,7 +147,8 @@ nlohmann::ordered_json LocalDB::save_bill(const Cart &cart, const std::string &p
     {
         SQLite::Statement insert(*conn_,
             "INSERT INTO bills (id, local_id, bill_number, total, discount, tax, payment_mode, "
-            "created_at, synced, created_by, biz_date, counter_code) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?)");
+            "created_at, synced, created_by, biz_date, counter_code) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, ?, "
+            "?, ?)");
         insert.bind(1, bill_id);
         insert.bind(2, bill.local_id);
         insert.bind(3, bill.bill_number);
@@ -158,7 +159,8 @@ nlohmann::ordered_json LocalDB::save_bill(const Cart &cart, const std::string &p
         insert.bind(8, bill.created_at);
         insert.bind(9, bill.created_by);
         insert.bind(10, stored_biz_date(bill.created_at));
-        bind_optional(insert, 11, bill.counter_code.empty() ? std::nullopt : std::optional<std::string>(bill.counter_code));
+        bind_optional(insert, 11,
+            bill.counter_code.empty() ? std::nullopt : std::optional<std::string>(bill.counter_code));
         insert.exec();
     }
     {

@@ -47,8 +47,9 @@ std::string LocalDB::setting_or(const std::string &key, const std::string &fallb
 
 bool is_counter_code(const std::string &code)
 {
-    return code.size() <= 3
-        && std::all_of(code.begin(), code.end(), [](char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); });
+    return code.size() <= 3 && std::all_of(code.begin(), code.end(), [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    });
 }
 
 std::string counter_code(const LocalDB &db)
