@@ -132,11 +132,13 @@ PrinterFields load_printer_fields(const LocalDB &store)
     fields.paper_mm = paper_mm(&store);
     fields.cut = store.get_setting(SETTING_CUT, "1") == "1";
     fields.open_drawer = store.get_setting(SETTING_DRAWER, "0") == "1";
+    fields.counter_code = counter_code(store);
     return fields;
 }
 
 void save_printer_fields(LocalDB &store, const PrinterFields &fields)
 {
+    store.set_setting(SETTING_COUNTER_CODE, fields.counter_code);
     store.set_setting(SETTING_PRINTER, fields.printer);
     store.set_setting(SETTING_PAPER, fields.paper_mm.empty() ? std::string("58") : fields.paper_mm);
     store.set_setting(SETTING_CUT, fields.cut ? "1" : "0");

@@ -73,9 +73,11 @@ struct PrinterFields {
     std::string paper_mm = "58";
     bool cut = true;
     bool open_drawer = false;
+    std::string counter_code; // empty: one counter
 };
 // The box is ticked only for exactly "1" (cut defaulting to "1" when missing).
 PrinterFields load_printer_fields(const LocalDB &store);
+// Throws UserError for a counter code that is not one, before anything is saved.
 void save_printer_fields(LocalDB &store, const PrinterFields &fields);
 
 // Prints the test page for the saved paper width without the cash flag; the text the

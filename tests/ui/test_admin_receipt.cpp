@@ -232,6 +232,36 @@ TEST_F(ReceiptPanelTest, PrinterCardSavesOnThisPcOnly)
     EXPECT_EQ(setting(SETTING_PRINTER), "");
 }
 
+TEST_F(ReceiptPanelTest, PrinterCardSetsThisPcsCounterCodeAndRefusesOneThatIsNot)
+{
+    TestHttpServer server;
+    db.set_setting(SETTING_COUNTER_CODE, "A");
+    bind(server.base_url());
+    QLineEdit *code = field("counterCode");
+    EXPECT_EQ(code->text(), QStringLiteral("A"));
+
+    for (const char *typed : { "a", "A-", "Ä" }) {
+        code->clear();
+        QTest::keyClicks(code, QString::fromUtf8(typed));
+        answers.box();
+        button_with_text(page, QStringLiteral("Save printer settings"))->click();
+        ASSERT_FALSE(answers.seen().empty()) << typed;
+        EXPECT_EQ(answers.seen().back().icon, QMessageBox::Warning) << typed;
+        EXPECT_EQ(answers.seen().back().text,
+            QStringLiteral("Counter code must be one to three capital letters or digits"))
+            << typed;
+        EXPECT_EQ(setting(SETTING_COUNTER_CODE), "A") << typed;
+    }
+
+    code->clear();
+    QTest::keyClicks(code, QStringLiteral("B2"));
+    answers.box();
+    button_with_text(page, QStringLiteral("Save printer settings"))->click();
+    EXPECT_EQ(answers.seen().back().text, QStringLiteral("Printer settings saved for this PC."));
+    EXPECT_EQ(setting(SETTING_COUNTER_CODE), "B2");
+    EXPECT_EQ(db.next_bill_number(), "B2-0001");
+}
+
 TEST_F(ReceiptPanelTest, TestPrintNeedsAPrinterAndSavesTheChoicesEvenWhenItFails)
 {
     bind(RefusingPort().base_url());

@@ -108,8 +108,11 @@ AdminReceiptPanel::AdminReceiptPanel(QWidget *parent)
     printer_form->addRow(QStringLiteral("Printer"), printer_row);
     printer_form->addRow(QStringLiteral("Address"), address_field_);
     printer_form->addRow(QStringLiteral("Paper width"), paper_);
+    counter_code_ = line_edit("counterCode", QStringLiteral("A, B… empty for a one-counter shop"));
+    counter_code_->setMaxLength(3);
     printer_form->addRow(cut_);
     printer_form->addRow(drawer_);
+    printer_form->addRow(QStringLiteral("Counter code"), counter_code_);
     printer.layout->addLayout(printer_form);
     auto *test = pointing_button(QStringLiteral("Test print"), "ghostBtn");
     auto *save_printer = pointing_button(QStringLiteral("Save printer settings"), "adminPrimary");
@@ -259,6 +262,7 @@ void AdminReceiptPanel::_load_printer()
     paper_->setCurrentIndex(paper < 0 ? 0 : paper);
     cut_->setChecked(fields.cut);
     drawer_->setChecked(fields.open_drawer);
+    counter_code_->setText(QString::fromStdString(fields.counter_code));
 }
 
 bool AdminReceiptPanel::_save_printer(bool quiet)
@@ -273,6 +277,7 @@ bool AdminReceiptPanel::_save_printer(bool quiet)
     fields.paper_mm = paper_->currentData().toString().toStdString();
     fields.cut = cut_->isChecked();
     fields.open_drawer = drawer_->isChecked();
+    fields.counter_code = trimmed(counter_code_);
     try {
         save_printer_fields(*db_, fields);
     } catch (const std::exception &error) {

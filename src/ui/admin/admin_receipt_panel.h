@@ -61,6 +61,7 @@ private:
     QComboBox *paper_ = nullptr;
     QCheckBox *cut_ = nullptr;
     QCheckBox *drawer_ = nullptr;
+    QLineEdit *counter_code_ = nullptr;
 };
 
 } // namespace brewnest
