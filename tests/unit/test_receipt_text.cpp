@@ -189,8 +189,8 @@ TEST(FormatReceipt, GstRowsOnlyForChargedGstBills)
 
 TEST(BillReceipt, LaidOutWithTheLayoutsShopRateAndWidth)
 {
-    const BillForReceipt bill { "T-0007", "2024-05-01T15:50:00", TEA_AND_LASSI, Decimal(), d("44.00"),
-        "cash" };
+    const BillForReceipt bill { "T-0007", "2024-05-01T15:50:00", TEA_AND_LASSI, Decimal(), d("44.00"), "cash",
+        "" };
     const std::string plain = bill_receipt_text(ReceiptLayout {}, bill);
     EXPECT_NE(plain.find("Demo Tea Shop"), std::string::npos);
     EXPECT_EQ(row_starting(plain, "GST @"), "<none>");
@@ -210,7 +210,7 @@ TEST(BillReceipt, LaidOutWithTheLayoutsShopRateAndWidth)
 
 TEST(BillReceipt, ACounterCodeGetsItsRowUnderTheBillNumber)
 {
-    BillForReceipt bill { "A-0007", "2024-05-01T15:50:00", TEA_AND_LASSI, Decimal(), d("44.00"), "cash" };
+    BillForReceipt bill { "A-0007", "2024-05-01T15:50:00", TEA_AND_LASSI, Decimal(), d("44.00"), "cash", "" };
     const auto without = rows_of(bill_receipt_text(ReceiptLayout {}, bill));
     bill.counter_code = "A";
     const auto with = rows_of(bill_receipt_text(ReceiptLayout {}, bill));
