@@ -31,6 +31,7 @@ int main(int argc, char *argv[])
 
     PosWindow window(db, where.receipts);
     window.showMaximized();
+    window.backups().back_up_at_start_up();
     // --check-start: the whole start-up, one turn of the event loop, then where everything was
     // found. Lets an installed copy be checked without a person at the window.
     if (QCoreApplication::arguments().contains(QStringLiteral("--check-start"))) {

@@ -10,13 +10,15 @@
 
 namespace brewnest {
 
-void open_counter_close(BillingHost &host, LocalDB &db)
+bool open_counter_close(BillingHost &host, LocalDB &db)
 {
     if (!host.require_login())
-        return;
+        return false;
     const auto close = run_counter_close_dialog(db, host.current_user(), host.dialog_parent());
-    if (close)
-        post_counter_close(host, db, *close);
+    if (!close)
+        return false;
+    post_counter_close(host, db, *close);
+    return true;
 }
 
 void open_void_bills(BillingHost &host, LocalDB &db, bool is_owner, const std::string &receipts_dir)

@@ -15,7 +15,8 @@ namespace brewnest {
 class BillingHost;
 class LocalDB;
 
-void open_counter_close(BillingHost &host, LocalDB &db);
+// True when the dialog saved a close on this PC.
+bool open_counter_close(BillingHost &host, LocalDB &db);
 void open_void_bills(BillingHost &host, LocalDB &db, bool is_owner, const std::string &receipts_dir);
 
 // Posts a close saved on this PC to the current shop. The body waits in the store's close queue

@@ -45,7 +45,10 @@ PosBilling::PosBilling(PosWindow &window)
         if (window_.is_owner())
             window_.bind_live_sales();
     });
-    QObject::connect(popup, &MoreMenuPopup::close_clicked, &sync_, [this] { open_counter_close(*this, window_.db()); });
+    QObject::connect(popup, &MoreMenuPopup::close_clicked, &sync_, [this] {
+        if (open_counter_close(*this, window_.db()))
+            window_.backups().back_up_now();
+    });
 }
 
 bool PosBilling::require_login() { return window_.require_login(); }

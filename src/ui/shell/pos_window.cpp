@@ -33,6 +33,7 @@ PosWindow::PosWindow(LocalDB &db, QString receipts_dir, QWidget *parent)
     , db_(db)
     , receipts_dir_(std::move(receipts_dir))
     , session_(db)
+    , backups_(db)
 {
     setWindowTitle(QStringLiteral("TilloWave POS"));
     setWindowIcon(app_icon());
@@ -49,6 +50,9 @@ PosWindow::PosWindow(LocalDB &db, QString receipts_dir, QWidget *parent)
     auto *admin_page = new AdminPage;
     admin_page_ = admin_page;
     back_office_ = std::make_unique<PosBackOffice>(*this, *admin_page);
+    connect(admin_page, &AdminPage::back_up_requested, &backups_, &BackupScheduler::back_up_now);
+    connect(&backups_, &BackupScheduler::finished, admin_page, &AdminPage::_update_overview);
+    connect(&backups_, &BackupScheduler::status, this, &PosWindow::set_status);
 
     tabs_ = new QTabWidget;
     tabs_->addTab(billing_page_, QStringLiteral("Billing"));

@@ -5,6 +5,7 @@
 
 #include "billing/cart.h"
 #include "ui/shell/pos_frame.h"
+#include "workflows/backup_scheduler.h"
 #include "workflows/session.h"
 
 #include <QMainWindow>
@@ -80,6 +81,8 @@ public:
 
     LocalDB &db() const { return db_; }
     Session &session() { return session_; }
+    // Backups run off the GUI thread; the program's start asks for the day's first one.
+    BackupScheduler &backups() { return backups_; }
     const QString &receipts_dir() const { return receipts_dir_; }
     LoginPage *login_page() const { return login_page_; }
     QStackedWidget *stack() const { return stack_; }
@@ -100,6 +103,7 @@ private:
     LocalDB &db_;
     QString receipts_dir_;
     Session session_;
+    BackupScheduler backups_;
     PosFrame frame_;
     LoginPage *login_page_ = nullptr;
     QWidget *billing_page_ = nullptr;
