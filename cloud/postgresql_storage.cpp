@@ -120,7 +120,10 @@ CREATE TABLE login_failures (
 );
 )sql";
 
-const std::vector<const char *> MIGRATIONS = { SCHEMA_1 };
+// The counter a bill was sold at, as the counter sent it; none from a one-counter shop.
+constexpr const char *SCHEMA_2 = R"sql(ALTER TABLE bills ADD COLUMN counter_code TEXT COLLATE "C")sql";
+
+const std::vector<const char *> MIGRATIONS = { SCHEMA_1, SCHEMA_2 };
 
 // `?` outside quoted text becomes $1, $2 ... as libpq numbers its parameters.
 std::string numbered_parameters(const std::string &sql)

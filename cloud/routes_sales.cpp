@@ -23,7 +23,7 @@ struct BillLine {
 
 struct BillUpload {
     std::optional<std::string> local_id, bill_number, payment_mode, created_by, total, discount, tax,
-        list_total;
+        list_total, counter_code;
     QDateTime created_at;
     std::vector<BillLine> lines;
 };
@@ -60,6 +60,8 @@ BillUpload read_bill(const BodyObject &body)
         bill.payment_mode = to_lower_ascii(*mode);
     bill.created_at = instant_member(body, "created_at", true);
     bill.created_by = body.optional_text("created_by", { 0, 64, true });
+    // Kept as sent: a bill refused for its counter would stay queued on the counter forever.
+    bill.counter_code = body.optional_text("counter_code", { 0, 32, true });
     if (const json *items = body.list("items")) {
         if (items->size() > MAX_BILL_LINES)
             body.add_error(body.loc_of("items"), "too_long", "List should have at most 500 items");
@@ -106,17 +108,19 @@ void sync_bill(Exchange &ex)
         // A repeated or corrected upload replaces the bill; a void already applied stays.
         execute(db, R"sql(
             INSERT INTO bills (shop_id, local_id, bill_number, total, discount, tax, payment_mode, created_at,
-                               created_epoch, list_total, created_by, received_at)
-            VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)
+                               created_epoch, list_total, created_by, received_at, counter_code)
+            VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)
             ON CONFLICT (shop_id, local_id) DO UPDATE SET
                 bill_number = excluded.bill_number, total = excluded.total, discount = excluded.discount,
                 tax = excluded.tax, payment_mode = excluded.payment_mode, created_at = excluded.created_at,
                 created_epoch = excluded.created_epoch, list_total = excluded.list_total,
-                created_by = excluded.created_by, received_at = excluded.received_at)sql",
+                created_by = excluded.created_by, received_at = excluded.received_at,
+                counter_code = excluded.counter_code)sql",
             shop_id, local_id, *bill.bill_number, *bill.total, bill.discount.value_or("0"),
             bill.tax.value_or("0"), *bill.payment_mode, iso_utc(bill.created_at),
             static_cast<long long>(bill.created_at.toSecsSinceEpoch()), bill.list_total,
-            bill.created_by.value_or(""), iso_now());
+            bill.created_by.value_or(""), iso_now(),
+            bill.counter_code && !bill.counter_code->empty() ? bill.counter_code : std::nullopt);
 
         execute(db, "DELETE FROM bill_lines WHERE shop_id = ? AND local_id = ?", shop_id, local_id);
         int position = 0;

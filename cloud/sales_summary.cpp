@@ -24,6 +24,7 @@ struct Line {
 struct Bill {
     std::string local_id, bill_number, payment_mode, status, created_by, created_at;
     std::string void_reason, voided_by, voided_by_role;
+    std::optional<std::string> counter_code; // none from a one-counter shop
     Decimal total;
     long long epoch = 0;
     std::vector<Line> lines;
@@ -62,7 +63,7 @@ std::vector<Bill> load_bills(
     const long long to = day_start(clock, last.addDays(1));
     Rows q = query(db,
         "SELECT local_id, bill_number, total, payment_mode, status, created_by, created_at, "
-        "created_epoch, void_reason, voided_by, voided_by_role FROM bills "
+        "created_epoch, void_reason, voided_by, voided_by_role, counter_code FROM bills "
         "WHERE shop_id = ? AND created_epoch >= ? AND created_epoch < ? "
         "ORDER BY created_epoch, bill_number",
         shop_id, from, to);
@@ -82,6 +83,8 @@ std::vector<Bill> load_bills(
         bill.voided_by = q.getColumn(9).getString();
         bill.voided_by_role = q.getColumn(10).getString();
         by_id.emplace(bill.local_id, bills.size());
+        if (!q.getColumn(11).isNull())
+            bill.counter_code = q.getColumn(11).getString();
         bills.push_back(std::move(bill));
     }
     // The lines of all those bills in one statement, not one per bill.
@@ -191,6 +194,7 @@ json sales_summary(
     long long bill_count = 0, void_count = 0;
     std::optional<long long> first_sale;
     std::map<std::string, std::pair<long long, Decimal>> items;
+    std::map<std::optional<std::string>, std::pair<long long, Decimal>> counters;
     std::vector<Decimal> hours(24);
     std::vector<Decimal> days(static_cast<std::size_t>(first.daysTo(last) + 1));
     json voids = json::array();
@@ -201,11 +205,15 @@ json sales_summary(
             void_total += bill.total;
             voids.push_back({ { "bill_number", bill.bill_number }, { "local_id", bill.local_id },
                 { "reason", bill.void_reason }, { "voided_by", bill.voided_by },
-                { "voided_by_role", bill.voided_by_role }, { "total", money(bill.total) } });
+                { "voided_by_role", bill.voided_by_role }, { "total", money(bill.total) },
+                { "counter_code", bill.counter_code ? json(*bill.counter_code) : json(nullptr) } });
             continue;
         }
         ++bill_count;
         total += bill.total;
+        auto &counter = counters[bill.counter_code];
+        ++counter.first;
+        counter.second += bill.total;
         if (bill.payment_mode == "cash")
             cash += bill.total;
         else if (bill.payment_mode == "upi")
@@ -231,6 +239,12 @@ json sales_summary(
     for (const auto &[name, figures] : sorted)
         item_rows.push_back(
             { { "item_name", name }, { "qty", figures.first }, { "amount", money(figures.second) } });
+
+    // Bills without a code come first, under a null code.
+    json counter_rows = json::array();
+    for (const auto &[code, figures] : counters)
+        counter_rows.push_back({ { "counter_code", code ? json(*code) : json(nullptr) },
+            { "bill_count", figures.first }, { "total", money(figures.second) } });
 
     json hourly = json::array();
     json daily = json::array();
@@ -262,7 +276,7 @@ json sales_summary(
                        : json(nullptr) },
         { "counter_close", counter_close_figures(db, shop_id, clock, last) },
         { "bucket_kind", by_day ? "day" : "hour" }, { "daily", daily }, { "hourly", hourly },
-        { "items", item_rows }, { "voids", voids } };
+        { "items", item_rows }, { "voids", voids }, { "counters", counter_rows } };
 }
 
 } // namespace brewnest::cloud

@@ -127,7 +127,10 @@ CREATE TABLE IF NOT EXISTS login_failures (
 )sql";
 
 // Each entry brings the schema from the version before to its own (its place, from 1).
-const std::vector<const char *> MIGRATIONS = { SCHEMA_1 };
+// The counter a bill was sold at, as the counter sent it; none from a one-counter shop.
+constexpr const char *SCHEMA_2 = R"sql(ALTER TABLE bills ADD COLUMN counter_code TEXT)sql";
+
+const std::vector<const char *> MIGRATIONS = { SCHEMA_1, SCHEMA_2 };
 
 class SqliteDatabase : public Database {
 public:

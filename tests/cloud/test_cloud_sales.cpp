@@ -143,6 +143,32 @@ TEST_F(CloudSalesTest, VoidBeforeItsBillIsKeptAndApplied)
     EXPECT_EQ(summary["voids"][0]["reason"], "customer left");
 }
 
+// Two counters of one shop number their bills alike; each bill is kept with its counter.
+TEST_F(CloudSalesTest, SummaryTotalsPerCounter)
+{
+    const auto at_counter = [](Json payload, const std::string &code, const std::string &number) {
+        payload["counter_code"] = code;
+        payload["bill_number"] = number;
+        return payload;
+    };
+    cashier->sync_bill(DEMO_SHOP, at_counter(bill("a1", "cash", morning, 1), "A", "A-0001"));
+    cashier->sync_bill(DEMO_SHOP, at_counter(bill("a2", "upi", morning.addSecs(60), 2), "A", "A-0002"));
+    cashier->sync_bill(DEMO_SHOP, at_counter(bill("b1", "cash", morning.addSecs(120), 3), "B", "B-0001"));
+    cashier->sync_bill(DEMO_SHOP, at_counter(bill("b2", "cash", morning.addSecs(180), 1), "B", "A-0001"));
+    cashier->sync_bill(DEMO_SHOP, bill("t1", "cash", morning.addSecs(240), 1)); // a PC without a code
+    cashier->void_bill(DEMO_SHOP, "a2", void_payload("a2", "wrong order"));
+
+    const Json summary = owner->fetch_summary(DEMO_SHOP);
+    EXPECT_EQ(summary["bill_count"], 4);
+    EXPECT_EQ(summary["today_total"], "72.00");
+    EXPECT_EQ(summary["counters"], Json::parse(R"([{"counter_code": null, "bill_count": 1, "total": "12.00"},
+                        {"counter_code": "A", "bill_count": 1, "total": "12.00"},
+                        {"counter_code": "B", "bill_count": 2, "total": "48.00"}])"));
+    ASSERT_EQ(summary["voids"].size(), 1u);
+    EXPECT_EQ(summary["voids"][0]["counter_code"], "A");
+    EXPECT_EQ(summary["voids"][0]["bill_number"], "A-0002");
+}
+
 TEST_F(CloudSalesTest, CounterCloseFiguresFollowTheBills)
 {
     cashier->sync_bill(DEMO_SHOP, bill("k1", "cash", morning, 10)); // 120.00 cash
