@@ -1,0 +1,130 @@
+// Two billing PCs of one shop, each with its own counter code, billing offline and then
+// syncing to a real tillowave-cloud.
+
+#include "db/local_db.h"
+#include "demo_cloud.h"
+#include "services/sync.h"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+
+#include <gmock/gmock.h>
+
+namespace brewnest::testing {
+namespace {
+
+using Json = ApiClient::Json;
+using ::testing::ElementsAre;
+using ::testing::Pair;
+
+// One billing PC: its own database and sign-in, with the demo shop's menu.
+struct Counter {
+    Counter(const std::string &path, std::unique_ptr<ApiClient> signed_in)
+        : db(path)
+        , api(std::move(signed_in))
+    {
+        download_menu(*api, db, DEMO_SHOP, DEMO_SHOP);
+    }
+
+    Json sell(int teas, const std::string &mode)
+    {
+        for (const ItemRow &row : db.list_items())
+            if (row.name == "SMALL TEA") {
+                Cart cart;
+                cart.add(row.id, row.name, Decimal::parse(row.price), teas);
+                return db.save_bill(cart, mode, std::nullopt, std::nullopt, DEMO_CASHIER);
+            }
+        throw std::runtime_error("no SMALL TEA on the menu");
+    }
+
+    std::string queued_text(const std::string &local_id)
+    {
+        SQLite::Statement q(db.conn(), "SELECT payload FROM sync_queue WHERE bill_local_id = ?");
+        q.bind(1, local_id);
+        return q.executeStep() ? q.getColumn(0).getString() : std::string();
+    }
+
+    LocalDB db;
+    std::unique_ptr<ApiClient> api;
+};
+
+class CountersTest : public DemoCloudTest {
+protected:
+    std::unique_ptr<Counter> counter(const std::string &name, const std::string &username)
+    {
+        return std::make_unique<Counter>(dir.file(name + "/brewnest.db"), signed_in(username));
+    }
+
+    // Every bill the service holds, by number, with its counter code ("" for none).
+    std::vector<std::pair<std::string, std::string>> stored_bills()
+    {
+        SQLite::Database file(dir.file("cloud/cloud.db"), SQLite::OPEN_READONLY);
+        SQLite::Statement q(file,
+            "SELECT bill_number, IFNULL(counter_code, '') FROM bills WHERE shop_id = ? ORDER BY bill_number");
+        q.bind(1, DEMO_SHOP);
+        std::vector<std::pair<std::string, std::string>> rows;
+        while (q.executeStep())
+            rows.emplace_back(q.getColumn(0).getString(), q.getColumn(1).getString());
+        return rows;
+    }
+};
+
+TEST_F(CountersTest, TwoCountersBillOfflineAndTheOwnerSeesEachBillOnceWithItsCounter)
+{
+    auto tea = counter("tea", DEMO_CASHIER);
+    auto snacks = counter("snacks", DEMO_MANAGER);
+    tea->db.set_setting("counter_code", "A");
+    snacks->db.set_setting("counter_code", "B");
+
+    const int port = cloud.port();
+    cloud.stop();
+    const Json first = tea->sell(2, "cash");
+    tea->sell(1, "upi");
+    tea->sell(3, "cash");
+    snacks->sell(1, "cash");
+    snacks->sell(4, "upi");
+    EXPECT_EQ(first["bill_number"], "A-0001");
+    EXPECT_THAT(tea->queued_text(first["local_id"]), ::testing::EndsWith(R"(, "counter_code": "A"})"));
+
+    cloud.start(port);
+    for (Counter *c : { tea.get(), snacks.get() }) {
+        EXPECT_EQ(flush_sync_queue(c->db, *c->api, DEMO_SHOP).failed, 0);
+        EXPECT_EQ(pending_upload_count(c->db), 0);
+    }
+
+    EXPECT_THAT(stored_bills(),
+        ElementsAre(Pair("A-0001", "A"), Pair("A-0002", "A"), Pair("A-0003", "A"), Pair("B-0001", "B"),
+            Pair("B-0002", "B")));
+
+    const Json summary = signed_in(DEMO_OWNER)->fetch_summary(DEMO_SHOP, "today");
+    EXPECT_EQ(summary["bill_count"], 5);
+    Decimal counters_total;
+    for (const Json &row : summary["counters"])
+        counters_total += Decimal::parse(row["total"].get<std::string>());
+    EXPECT_EQ(counters_total.to_fixed(2), summary["today_total"]);
+    ASSERT_EQ(summary["counters"].size(), 2u);
+    EXPECT_EQ(summary["counters"][0]["counter_code"], "A");
+    EXPECT_EQ(summary["counters"][0]["bill_count"], 3);
+    EXPECT_EQ(summary["counters"][1]["counter_code"], "B");
+    EXPECT_EQ(summary["counters"][1]["bill_count"], 2);
+}
+
+TEST_F(CountersTest, AOneCounterShopSendsItsBillsAsBefore)
+{
+    auto only = counter("only", DEMO_CASHIER);
+    const Json bill = only->sell(2, "cash");
+    EXPECT_EQ(bill["bill_number"], "T-0001");
+    const std::string text = only->queued_text(bill["local_id"]);
+    EXPECT_THAT(text, ::testing::EndsWith(R"(, "created_by": ")" + std::string(DEMO_CASHIER) + R"("})"));
+    EXPECT_EQ(text.find("counter_code"), std::string::npos) << text;
+
+    EXPECT_EQ(flush_sync_queue(only->db, *only->api, DEMO_SHOP).failed, 0);
+    EXPECT_THAT(stored_bills(), ElementsAre(Pair("T-0001", "")));
+    const Json counters = signed_in(DEMO_OWNER)->fetch_summary(DEMO_SHOP, "today")["counters"];
+    ASSERT_EQ(counters.size(), 1u);
+    EXPECT_TRUE(counters[0]["counter_code"].is_null());
+    EXPECT_EQ(counters[0]["bill_count"], 1);
+}
+
+} // namespace
+} // namespace brewnest::testing
