@@ -2,6 +2,7 @@
 // syncing to a real tillowave-cloud.
 
 #include "db/local_db.h"
+#include "db_conn.h"
 #include "demo_cloud.h"
 #include "services/sync.h"
 
@@ -39,7 +40,7 @@ struct Counter {
 
     std::string queued_text(const std::string &local_id)
     {
-        SQLite::Statement q(db.conn(), "SELECT payload FROM sync_queue WHERE bill_local_id = ?");
+        SQLite::Statement q(db_conn(db), "SELECT payload FROM sync_queue WHERE bill_local_id = ?");
         q.bind(1, local_id);
         return q.executeStep() ? q.getColumn(0).getString() : std::string();
     }
