@@ -11,6 +11,7 @@ namespace brewnest {
 namespace {
 
 const Decimal ZERO_PAISE = Decimal().quantize(2);
+const Decimal HALF(5, -1);
 
 Decimal line_rate(const CartLine &line, const Decimal &default_rate)
 {
@@ -30,10 +31,11 @@ GstBreakdown gst_breakdown(const Decimal &total, const Decimal &rate_percent)
     if (amount <= Decimal() || rate_percent <= Decimal())
         return { amount, ZERO_PAISE, ZERO_PAISE, ZERO_PAISE, ZERO_PAISE };
 
-    const Decimal factor = Decimal(1) + rate_percent / Decimal(100);
-    const Decimal taxable = (amount / factor).quantize(2);
+    // amount ÷ (1 + rate ÷ 100) and tax ÷ 2 in the forms with one division and none: the exact
+    // values are the same, so are their roundings, and period reports split many amounts.
+    const Decimal taxable = (amount * Decimal(100) / (Decimal(100) + rate_percent)).quantize(2);
     const Decimal tax = amount - taxable;
-    const Decimal cgst = (tax / Decimal(2)).quantize(2);
+    const Decimal cgst = (tax * HALF).quantize(2);
     return { taxable, tax, cgst, tax - cgst, tax };
 }
 
@@ -51,6 +53,24 @@ std::string receipt_label_row(const std::string &label, const Decimal &amount, i
     return pad_right(label, label_width) + pad_left(amount.to_fixed(2), 10);
 }
 
+std::vector<std::pair<Decimal, Decimal>> bill_gst_bases(
+    const std::vector<CartLine> &lines, const Decimal &default_rate)
+{
+    std::map<Decimal, Decimal, std::greater<Decimal>> base_by_rate;
+    for (const CartLine &line : lines) {
+        base_by_rate[line_rate(line, default_rate).quantize(2)] += line.subtotal();
+    }
+    return { base_by_rate.begin(), base_by_rate.end() };
+}
+
+std::vector<GstGroup> bill_gst_groups(const std::vector<CartLine> &lines, const Decimal &default_rate)
+{
+    std::vector<GstGroup> groups;
+    for (const auto &[rate, base] : bill_gst_bases(lines, default_rate))
+        groups.push_back({ rate, base, gst_breakdown(base, rate) });
+    return groups;
+}
+
 std::vector<std::string> bill_gst_receipt_rows(const std::vector<CartLine> &lines,
     const Decimal &default_rate, const std::string &receipt_template, int width)
 {
@@ -58,22 +78,16 @@ std::vector<std::string> bill_gst_receipt_rows(const std::vector<CartLine> &line
     if (!starts_with(receipt_template, "gst"))
         return rows;
 
-    // Rates equal as numbers share a group; highest rate first.
-    std::map<Decimal, Decimal, std::greater<Decimal>> base_by_rate;
-    for (const CartLine &line : lines) {
-        base_by_rate[line_rate(line, default_rate).quantize(2)] += line.subtotal();
-    }
-
     const bool igst = receipt_template == "gst_igst";
-    for (const auto &[rate, base] : base_by_rate) {
-        const GstBreakdown split = gst_breakdown(base, rate);
-        rows.push_back(receipt_label_row("GST @" + rate.to_fixed(2) + "%", split.tax, width));
+    for (const GstGroup &group : bill_gst_groups(lines, default_rate)) {
+        const std::string rate = group.rate.to_fixed(2);
+        rows.push_back(receipt_label_row("GST @" + rate + "%", group.split.tax, width));
         if (igst) {
-            rows.push_back(receipt_label_row("IGST @" + rate.to_fixed(2) + "%", split.igst, width));
+            rows.push_back(receipt_label_row("IGST @" + rate + "%", group.split.igst, width));
         } else {
-            const std::string half = (rate / Decimal(2)).to_fixed(2);
-            rows.push_back(receipt_label_row("CGST @" + half + "%", split.cgst, width));
-            rows.push_back(receipt_label_row("SGST @" + half + "%", split.sgst, width));
+            const std::string half = (group.rate / Decimal(2)).to_fixed(2);
+            rows.push_back(receipt_label_row("CGST @" + half + "%", group.split.cgst, width));
+            rows.push_back(receipt_label_row("SGST @" + half + "%", group.split.sgst, width));
         }
     }
     return rows;

@@ -2,8 +2,8 @@
 // GST contained in tax-inclusive prices: the split of one amount, the tax of a bill, and
 // the GST rows of a receipt.
 
-#include "core/decimal.h"
 #include "billing/cart.h"
+#include "core/decimal.h"
 
 #include <string>
 #include <vector>
@@ -23,6 +23,20 @@ GstBreakdown gst_breakdown(const Decimal &total, const Decimal &rate_percent);
 
 // Sum of the per-line taxes, two decimals. A line's own rate (0 included) wins over the default.
 Decimal bill_gst_tax(const std::vector<CartLine> &lines, const Decimal &default_rate);
+
+// Lines of one rate (each line's own, else the default, rounded to two places; rates equal
+// as numbers share a group), their summed subtotals and the split of that sum.
+struct GstGroup {
+    Decimal rate;
+    Decimal base;
+    GstBreakdown split;
+};
+
+// The receipt's grouping, highest rate first.
+std::vector<GstGroup> bill_gst_groups(const std::vector<CartLine> &lines, const Decimal &default_rate);
+// The same groups before their split: each rate with its base.
+std::vector<std::pair<Decimal, Decimal>> bill_gst_bases(
+    const std::vector<CartLine> &lines, const Decimal &default_rate);
 
 // Per-rate GST rows, highest rate first, for a template beginning with "gst"; none otherwise.
 // Labels are padded to width − 10, amounts right-aligned in 10.

@@ -341,9 +341,13 @@ Decimal Decimal::operator/(const Decimal &other) const
         if (quotient % 5 == 0)
             ++quotient;
     } else {
-        while (exponent < ideal && quotient % 10 == 0) {
-            quotient /= 10;
-            ++exponent;
+        // An exact quotient drops its trailing zeros down to the ideal exponent, many at a time.
+        for (const int step : { 16, 4, 1 }) {
+            const Coefficient power = pow10(step);
+            while (ideal - exponent >= step && quotient % power == 0) {
+                quotient /= power;
+                exponent += step;
+            }
         }
     }
     if ((coefficient_ < 0) != (other.coefficient_ < 0))

@@ -174,4 +174,12 @@ std::optional<std::string> biz_date_of(std::string_view stored_instant)
     return biz_date_key(*instant);
 }
 
+std::optional<QDateTime> shop_time_of(std::string_view stored_instant)
+{
+    const auto instant = parse_instant(stored_instant);
+    if (!instant)
+        return std::nullopt;
+    return instant->toTimeZone(shop_time_zone());
+}
+
 } // namespace brewnest

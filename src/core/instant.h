@@ -29,4 +29,7 @@ std::string biz_date_key(const QDateTime &instant);
 // Business date of stored instant text; none when the text is not an instant.
 std::optional<std::string> biz_date_of(std::string_view stored_instant);
 
+// Stored instant text as the shop's clock (Asia/Kolkata) shows it; none when not an instant.
+std::optional<QDateTime> shop_time_of(std::string_view stored_instant);
+
 } // namespace brewnest

@@ -144,11 +144,15 @@ nlohmann::ordered_json LocalDB::save_bill(const Cart &cart, const std::string &p
     // Counted inside the write lock, so two connections never hand out the same number.
     bill.bill_number = next_bill_number();
     bill.counter_code = counter_code(*this);
+    // The GST terms of the sale stay with the bill (not in its upload), so a later period
+    // report reads the rates this receipt was printed with.
+    const std::string receipt_template = shop_receipt_template(*this);
+    const Decimal shop_rate = shop_gst_rate(*this);
     {
         SQLite::Statement insert(*conn_,
             "INSERT INTO bills (id, local_id, bill_number, total, discount, tax, payment_mode, "
-            "created_at, synced, created_by, biz_date, counter_code) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, ?, "
-            "?, ?)");
+            "created_at, synced, created_by, biz_date, counter_code, receipt_template) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?)");
         insert.bind(1, bill_id);
         insert.bind(2, bill.local_id);
         insert.bind(3, bill.bill_number);
@@ -161,12 +165,13 @@ nlohmann::ordered_json LocalDB::save_bill(const Cart &cart, const std::string &p
         insert.bind(10, stored_biz_date(bill.created_at));
         bind_optional(insert, 11,
             bill.counter_code.empty() ? std::nullopt : std::optional<std::string>(bill.counter_code));
+        insert.bind(12, receipt_template);
         insert.exec();
     }
     {
         SQLite::Statement insert(*conn_,
-            "INSERT INTO bill_items (id, bill_id, item_id, item_name, qty, unit_price, subtotal) "
-            "VALUES (?, ?, ?, ?, ?, ?, ?)");
+            "INSERT INTO bill_items (id, bill_id, item_id, item_name, qty, unit_price, subtotal, gst_rate) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
         for (const CartLine &line : cart.lines) {
             const std::string unit_price = line.unit_price.to_string();
             const std::string subtotal = line.subtotal().to_string();
@@ -177,6 +182,7 @@ nlohmann::ordered_json LocalDB::save_bill(const Cart &cart, const std::string &p
             insert.bind(5, line.qty);
             insert.bind(6, unit_price);
             insert.bind(7, subtotal);
+            insert.bind(8, line.gst_rate.value_or(shop_rate).to_string());
             insert.exec();
             insert.reset();
             bill.add_item(line.item_id ? nlohmann::ordered_json(*line.item_id) : nlohmann::ordered_json(),

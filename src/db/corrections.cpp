@@ -144,12 +144,13 @@ BillCorrection LocalDB::update_bill_quantities(const std::string &local_id,
     const Decimal kept_tax = tax && !tax->is_zero() ? *tax : Decimal::parse(bill->tax);
     corrected.tax = (complimentary ? Decimal(0) : kept_tax).quantize(2).to_string();
     {
-        SQLite::Statement bill_update(
-            *conn_, "UPDATE bills SET total = ?, discount = ?, tax = ?, synced = 0 WHERE id = ?");
+        SQLite::Statement bill_update(*conn_,
+            "UPDATE bills SET total = ?, discount = ?, tax = ?, synced = 0, corrected_at = ? WHERE id = ?");
         bill_update.bind(1, corrected.total);
         bill_update.bind(2, corrected.discount);
         bill_update.bind(3, corrected.tax);
-        bill_update.bind(4, bill->id);
+        bill_update.bind(4, iso_utc(clock_->now_utc()));
+        bill_update.bind(5, bill->id);
         bill_update.exec();
     }
 

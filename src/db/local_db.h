@@ -4,6 +4,7 @@
 // the session token in their own source files).
 
 #include "billing/cart.h"
+#include "billing/sales_reports.h"
 #include "core/decimal.h"
 #include "db/bill_records.h"
 #include "db/day_records.h"
@@ -16,6 +17,7 @@
 #include <QDateTime>
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -143,6 +145,13 @@ public:
         const std::string &biz_date = {}, const std::string &cashier = {}) const;
     std::vector<CounterCloseRow> list_counter_closes(const std::string &biz_date = {}) const;
     OwnerDayReport owner_day_report(const std::string &biz_date = {}) const;
+
+    // ---- the ledger for period reports (sales_ledger.cpp) ----
+    // Every bill of the dates, voided ones included, in the order written, with its lines.
+    void read_ledger_bills(
+        const BizDateRange &dates, const std::function<void(const LedgerBill &)> &each) const;
+    // Code and category of each item name: the item of that name read last, active or not.
+    MenuByName menu_by_name() const;
 
     // ---- counter-close upload queue (close_queue.cpp) ----
     // Queues the upload body of a close, replacing the queued one of the same business date and

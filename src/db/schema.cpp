@@ -85,7 +85,9 @@ CREATE TABLE IF NOT EXISTS bills (
     voided_by_role TEXT,
     created_by TEXT,
     biz_date TEXT,
-    counter_code TEXT
+    counter_code TEXT,
+    receipt_template TEXT,
+    corrected_at TEXT
 );
 CREATE TABLE IF NOT EXISTS bill_items (
     id TEXT PRIMARY KEY,
@@ -95,6 +97,7 @@ CREATE TABLE IF NOT EXISTS bill_items (
     qty INTEGER NOT NULL,
     unit_price TEXT NOT NULL,
     subtotal TEXT NOT NULL,
+    gst_rate TEXT,
     FOREIGN KEY(bill_id) REFERENCES bills(id)
 );
 CREATE TABLE IF NOT EXISTS sync_queue (
@@ -132,7 +135,7 @@ CREATE TABLE IF NOT EXISTS counter_closes )")
 
 // Each adds a column that files of older versions lack; on a current file each one is
 // refused as a duplicate column, which is expected.
-const std::array<const char *, 15> MIGRATE_SQL = {
+const std::array<const char *, 18> MIGRATE_SQL = {
     "ALTER TABLE counter_closes ADD COLUMN cash_denoms TEXT NOT NULL DEFAULT '{}'",
     "ALTER TABLE items ADD COLUMN item_code TEXT",
     "ALTER TABLE items ADD COLUMN image_path TEXT",
@@ -148,6 +151,11 @@ const std::array<const char *, 15> MIGRATE_SQL = {
     "ALTER TABLE bills ADD COLUMN counter_code TEXT",
     "ALTER TABLE day_expenses ADD COLUMN cashier TEXT NOT NULL DEFAULT ''",
     "ALTER TABLE counter_closes ADD COLUMN cashier TEXT NOT NULL DEFAULT ''",
+    // The GST terms of the sale, so a period's GST can be told once rates change; NULL on
+    // bills of older versions.
+    "ALTER TABLE bills ADD COLUMN receipt_template TEXT",
+    "ALTER TABLE bill_items ADD COLUMN gst_rate TEXT",
+    "ALTER TABLE bills ADD COLUMN corrected_at TEXT",
 };
 
 const char *const COUNTER_CLOSES_INDEX

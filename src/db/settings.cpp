@@ -3,6 +3,7 @@
 #include "db/local_db.h"
 
 #include "core/errors.h"
+#include "core/utf8_text.h"
 
 #include <SQLiteCpp/Statement.h>
 
@@ -67,6 +68,12 @@ Decimal shop_gst_rate(const LocalDB &db)
 {
     Decimal rate;
     return Decimal::try_parse(shop_gst_rate_text(db), rate) ? rate : Decimal(5);
+}
+
+std::string shop_receipt_template(const LocalDB &db)
+{
+    const std::string chosen = to_lower_ascii(trim(db.get_setting(SETTING_RECEIPT_TEMPLATE, std::string())));
+    return chosen.empty() ? std::string(DEFAULT_RECEIPT_TEMPLATE) : chosen;
 }
 
 } // namespace brewnest

@@ -53,5 +53,7 @@ std::string counter_code(const LocalDB &db);
 std::string shop_gst_rate_text(const LocalDB &db);
 // The same as a number: text that is not a finite decimal number also counts as 5.
 Decimal shop_gst_rate(const LocalDB &db);
+// The receipt template as receipts read it: trimmed, lower-cased, "simple" when missing or empty.
+std::string shop_receipt_template(const LocalDB &db);
 
 } // namespace brewnest

@@ -3,17 +3,16 @@
 
 #include "services/menu_file_names.h"
 #include "services/menu_import.h"
+#include "services/workbook_file.h"
 
 #include "core/utf8_text.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QUuid>
 
 #include <xlsxwriter.h>
 
-#include <charconv>
 #include <filesystem>
 #include <set>
 #include <stdexcept>
@@ -51,70 +50,6 @@ const char *const EXPORT_INSTRUCTIONS[] = {
     "Import from Admin → Menu Excel.",
 };
 
-std::filesystem::path fs_path(const QString &path)
-{
-    return std::filesystem::u8path(path.toStdString());
-}
-
-// A workbook written to a temporary file beside its target and renamed over it once
-// complete, so a failed save never leaves a half-written workbook behind. The temporary file is
-// made as any new file is (the user's umask applies), not private as QTemporaryFile makes it,
-// so the saved workbook can be shared like any other document.
-class WorkbookFile {
-public:
-    explicit WorkbookFile(const std::string &path)
-        : path_(QFileInfo(QString::fromStdString(path)).absoluteFilePath())
-        , temp_(QFileInfo(path_).absolutePath() + QStringLiteral("/.tillowave-")
-              + QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".xlsx"))
-    {
-        if (!temp_.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            throw std::runtime_error("cannot write in " + QFileInfo(path_).absolutePath().toStdString() + ": "
-                + temp_.errorString().toStdString());
-        temp_.close();
-        workbook_ = workbook_new(temp_.fileName().toUtf8().constData());
-        if (!workbook_) {
-            temp_.remove();
-            throw std::runtime_error("cannot create the workbook " + path);
-        }
-    }
-    ~WorkbookFile()
-    {
-        if (workbook_)
-            lxw_workbook_free(workbook_);
-        if (!saved_)
-            temp_.remove();
-    }
-    WorkbookFile(const WorkbookFile &) = delete;
-    WorkbookFile &operator=(const WorkbookFile &) = delete;
-
-    lxw_worksheet *add_sheet(const char *name)
-    {
-        lxw_worksheet *sheet = workbook_add_worksheet(workbook_, name);
-        if (!sheet)
-            throw std::runtime_error(std::string("cannot add the sheet ") + name);
-        return sheet;
-    }
-
-    void save()
-    {
-        const lxw_error error = workbook_close(workbook_);
-        workbook_ = nullptr;
-        if (error != LXW_NO_ERROR)
-            throw std::runtime_error(path_.toStdString() + ": " + lxw_strerror(error));
-        std::error_code failure;
-        std::filesystem::rename(fs_path(temp_.fileName()), fs_path(path_), failure);
-        if (failure)
-            throw std::runtime_error(path_.toStdString() + ": " + failure.message());
-        saved_ = true;
-    }
-
-private:
-    QString path_;
-    QFile temp_;
-    lxw_workbook *workbook_ = nullptr;
-    bool saved_ = false;
-};
-
 void write_headers(lxw_worksheet *sheet)
 {
     for (std::size_t column = 0; column < HEADERS.size(); ++column)
@@ -130,14 +65,6 @@ template <std::size_t N> void write_instructions(WorkbookFile &workbook, const c
     worksheet_set_column(sheet, 0, 0, INSTRUCTIONS_WIDTH, nullptr);
     for (std::size_t row = 0; row < N; ++row)
         worksheet_write_string(sheet, static_cast<lxw_row_t>(row), 0, lines[row], nullptr);
-}
-
-double to_double(const Decimal &value)
-{
-    const std::string text = value.to_string();
-    double number = 0;
-    std::from_chars(text.data(), text.data() + text.size(), number);
-    return number;
 }
 
 bool is_blank(const std::optional<std::string> &text)
@@ -180,7 +107,7 @@ public:
         std::error_code failure;
         const auto modified = std::filesystem::last_write_time(std::filesystem::u8path(source), failure);
         if (!failure)
-            std::filesystem::last_write_time(fs_path(target), modified, failure);
+            std::filesystem::last_write_time(workbook_fs_path(target), modified, failure);
         if (failure)
             throw std::runtime_error(
                 "cannot keep the time of the photo " + source + ": " + failure.message());
@@ -251,7 +178,7 @@ std::string write_menu_export(
         worksheet_write_string(menu, index, 1,
             (trim(item.category).empty() ? std::string("Tea") : item.category).c_str(), nullptr);
         if (item.price)
-            worksheet_write_number(menu, index, 2, to_double(*item.price), nullptr);
+            worksheet_write_number(menu, index, 2, workbook_number(*item.price), nullptr);
         worksheet_write_string(menu, index, 3, gst.c_str(), nullptr);
         worksheet_write_string(menu, index, 4, photo.c_str(), nullptr);
         ++index;

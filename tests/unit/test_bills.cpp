@@ -142,6 +142,33 @@ TEST_F(BillLedgerTest, SaleIsStoredAndQueuedWithTheExactPayloadText)
     EXPECT_EQ(lines[1].item_id, "i-lassi");
 }
 
+TEST_F(BillLedgerTest, SaleKeepsItsGstTermsOutsideThePayload)
+{
+    db.set_setting("gst_rate", "12");
+    db.set_setting("receipt_template", " GST_IGST ");
+    Cart cart = cart_of({ { "i-tea", "SMALL TEA", "12", 2 } });
+    cart.lines.emplace_back(std::string("i-cake"), "CAKE", Decimal(50), 1, Decimal::parse("18.0"));
+    const auto payload = db.save_bill(cart, "cash", std::nullopt, std::nullopt, "ravi");
+    const std::string local_id = payload["local_id"];
+    EXPECT_EQ(bill_column(db, local_id, "receipt_template"), "gst_igst");
+    EXPECT_EQ(bill_column(db, local_id, "corrected_at IS NULL"), "1");
+    SQLite::Statement rates(brewnest::testing::db_conn(db), "SELECT gst_rate FROM bill_items ORDER BY rowid");
+    std::vector<std::string> stored;
+    while (rates.executeStep())
+        stored.push_back(rates.getColumn(0).getString());
+    // The shop's rate for a line without its own, each as the decimal's text.
+    EXPECT_EQ(stored, (std::vector<std::string> { "12", "18.0" }));
+    // The queued text keeps its members: these terms are never uploaded.
+    const std::string expected = "{\"local_id\": \"" + local_id
+        + "\", \"bill_number\": \"T-0001\", \"total\": \"74.00\", \"discount\": \"0\", \"tax\": \"0.00\", "
+          "\"payment_mode\": \"cash\", \"created_at\": \"2024-05-01T10:00:00+00:00\", \"items\": ["
+          "{\"item_id\": \"i-tea\", \"item_name\": \"SMALL TEA\", \"qty\": 2, \"unit_price\": \"12\", "
+          "\"subtotal\": \"24.00\"}, {\"item_id\": \"i-cake\", \"item_name\": \"CAKE\", \"qty\": 1, "
+          "\"unit_price\": \"50\", \"subtotal\": \"50.00\"}], \"list_total\": \"74.00\", \"created_by\": "
+          "\"ravi\"}";
+    EXPECT_EQ(queued_payload(db, local_id), expected);
+}
+
 TEST_F(BillLedgerTest, TextFormsOfComplimentaryAndUntaxedSales)
 {
     struct Case {

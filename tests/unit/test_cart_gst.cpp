@@ -240,3 +240,27 @@ TEST(BillGstReceiptRows, PerRateGroupsHighestFirst)
         EXPECT_EQ(bill_gst_receipt_rows(c.lines, d(c.default_rate), c.receipt_template, c.width), c.rows);
     }
 }
+
+TEST(GstBreakdown, SplitsAsTheDivisionByOnePlusTheRateDoes)
+{
+    // The split as first written: total ÷ (1 + rate ÷ 100), the tax halved by division. Every
+    // paisa up to ₹20, every 37th up to ₹300 and a few large amounts, at the rates shops use and odd ones.
+    const std::vector<Decimal> rates = { Decimal::parse("0.25"), Decimal(3), Decimal(5),
+        Decimal::parse("7.5"), Decimal(12), Decimal::parse("12.50"), Decimal(18), Decimal(28) };
+    std::vector<Decimal> amounts;
+    for (int paise = 1; paise <= 30000; paise += paise < 2000 ? 1 : 37)
+        amounts.push_back(Decimal(paise, -2));
+    for (const char *large : { "99999.99", "1234567.89", "100000000.05" })
+        amounts.push_back(Decimal::parse(large));
+    for (const Decimal &rate : rates) {
+        for (const Decimal &amount : amounts) {
+            const Decimal taxable = (amount / (Decimal(1) + rate / Decimal(100))).quantize(2);
+            const Decimal cgst = ((amount - taxable) / Decimal(2)).quantize(2);
+            const auto split = gst_breakdown(amount, rate);
+            ASSERT_EQ(split.taxable.to_string(), taxable.to_string())
+                << amount.to_string() << " @ " << rate.to_string();
+            ASSERT_EQ(split.cgst.to_string(), cgst.to_string())
+                << amount.to_string() << " @ " << rate.to_string();
+        }
+    }
+}

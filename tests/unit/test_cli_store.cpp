@@ -21,6 +21,7 @@ using namespace brewnest;
 using brewnest::testing::cart_of;
 using brewnest::testing::CliRun;
 using brewnest::testing::ManualClock;
+using brewnest::testing::read_file;
 using brewnest::testing::read_fixture;
 using brewnest::testing::TempDir;
 
@@ -135,6 +136,41 @@ TEST_F(CliStoreTest, DayReportOfAStoredDay)
         return QString::fromStdString(slip).replace(printed_time, QStringLiteral("TM:--:--")).toStdString();
     };
     EXPECT_EQ(masked(run.out), masked(read_fixture("receipt/day_report.txt")));
+}
+
+TEST_F(CliStoreTest, ReportOfARangeWithProgressOnLongRanges)
+{
+    const std::string out = dir.file("gst.csv");
+    const CliRun run = run_cli(
+        { "report", "gst", "--db", path, "--from", "2024-04-01", "--to", "2024-05-31", "--out", out });
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "Saved 7 bills to " + out + ".\n");
+    // 61 days: a line whenever another tenth of the way is read (the first bills are of 30 April).
+    EXPECT_EQ(run.err, "report: 40% (29 of 61 days)\nreport: 100% (61 of 61 days)\n");
+    // Sold on the simple receipt, before the GST template was chosen.
+    EXPECT_EQ(read_file(out),
+        "\xEF\xBB\xBFGST rate,Taxable value,CGST,SGST,IGST,Total tax,Gross\r\n"
+        "No GST on receipt,74.00,0.00,0.00,0.00,0.00,74.00\r\n"
+        "Total,74.00,0.00,0.00,0.00,0.00,74.00\r\n");
+
+    const CliRun day = run_cli({ "report", "bills", "--db", path, "--from", "2024-05-01", "--to",
+        "2024-05-01", "--out", dir.file("day.xlsx") });
+    EXPECT_EQ(day.status, 0) << day.err;
+    EXPECT_EQ(day.err, "");
+    EXPECT_EQ(day.out, "Saved 1 bill to " + dir.file("day.xlsx") + ".\n");
+
+    expect_one_line_error(run_cli({ "report", "vat", "--db", path, "--from", "2024-05-01", "--to",
+                              "2024-05-01", "--out", out }),
+        "report: expected gst, bills or items, not \"vat\"");
+    expect_one_line_error(run_cli({ "report", "items", "--db", path, "--from", "2024-05-02", "--to",
+                              "2024-05-01", "--out", out }),
+        "report: The start date 2024-05-02 is after the end date 2024-05-01.");
+    expect_one_line_error(
+        run_cli({ "report", "items", "--db", path, "--from", "2024-05-01", "--to", "2024-05-01" }),
+        "report: option --out is required");
+    expect_one_line_error(run_cli({ "report", "items", "--db", path, "--from", "2024-05-01", "--to",
+                              "2024-05-01", "--out", dir.file("x.txt") }),
+        "report: Choose a file name ending in .xlsx or .csv.");
 }
 
 TEST_F(CliStoreTest, ErrorsPrintOneLineAndExit2)

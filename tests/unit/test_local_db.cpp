@@ -138,6 +138,10 @@ TEST(LocalDbOpen, OldItemsTableGainsTheMissingColumnsWithNulls)
                  "payment_mode TEXT NOT NULL, created_at TEXT NOT NULL, synced INTEGER NOT NULL DEFAULT 0)");
         old.exec("INSERT INTO bills (id, local_id, bill_number, total, payment_mode, created_at) "
                  "VALUES ('b1', 'l1', 'T-0001', '24.00', 'cash', '2024-05-01T10:00:00+00:00')");
+        old.exec("CREATE TABLE bill_items (id TEXT PRIMARY KEY, bill_id TEXT NOT NULL, item_id TEXT, "
+                 "item_name TEXT NOT NULL, qty INTEGER NOT NULL, unit_price TEXT NOT NULL, subtotal TEXT NOT "
+                 "NULL)");
+        old.exec("INSERT INTO bill_items VALUES ('l1', 'b1', 'i1', 'SMALL TEA', 2, '12', '24.00')");
     }
     LocalDB db(path);
     SQLite::Statement items(brewnest::testing::db_conn(db),
@@ -152,11 +156,16 @@ TEST(LocalDbOpen, OldItemsTableGainsTheMissingColumnsWithNulls)
     EXPECT_TRUE(items.getColumn("gst_rate").isNull());
     EXPECT_FALSE(items.executeStep());
 
-    SQLite::Statement bill(brewnest::testing::db_conn(db), "SELECT status, voided_at, created_by FROM bills");
+    SQLite::Statement bill(brewnest::testing::db_conn(db),
+        "SELECT status, voided_at, created_by, receipt_template, corrected_at FROM bills");
     ASSERT_TRUE(bill.executeStep());
     EXPECT_EQ(bill.getColumn("status").getString(), "active");
     EXPECT_TRUE(bill.getColumn("voided_at").isNull());
     EXPECT_TRUE(bill.getColumn("created_by").isNull());
+    // Sold before the GST terms were kept: the reports estimate them.
+    EXPECT_TRUE(bill.getColumn("receipt_template").isNull());
+    EXPECT_TRUE(bill.getColumn("corrected_at").isNull());
+    EXPECT_TRUE(brewnest::testing::db_conn(db).execAndGet("SELECT gst_rate FROM bill_items").isNull());
 }
 
 TEST(LocalDbOpen, OneClosePerDayTableIsRebuiltPerCashier)

@@ -3,77 +3,20 @@
 
 #include "services/menu_import.h"
 
-#include "golden.h"
+#include "spreadsheet_text.h"
 #include "temp_dir.h"
 
-#include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QUrl>
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <string>
 #include <vector>
 
 using namespace brewnest;
-using brewnest::testing::read_file;
+using brewnest::testing::Grid;
+using brewnest::testing::sheets_in_libreoffice;
 using brewnest::testing::TempDir;
-
-namespace {
-
-using Grid = std::vector<std::vector<std::string>>;
-
-// One CSV line into its fields (no line breaks inside fields in these sheets).
-std::vector<std::string> csv_fields(const std::string &line)
-{
-    std::vector<std::string> fields(1);
-    bool quoted = false;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        const char ch = line[i];
-        if (quoted && ch == '"' && i + 1 < line.size() && line[i + 1] == '"') {
-            fields.back() += '"';
-            ++i;
-        } else if (ch == '"') {
-            quoted = !quoted;
-        } else if (ch == ',' && !quoted) {
-            fields.emplace_back();
-        } else if (ch != '\r') {
-            fields.back() += ch;
-        }
-    }
-    return fields;
-}
-
-// Every sheet of the workbook as LibreOffice reads it, by sheet name.
-std::map<std::string, Grid> sheets_in_libreoffice(const std::string &workbook, const TempDir &dir)
-{
-    const QString out = QString::fromStdString(dir.file("csv"));
-    QProcess soffice;
-    soffice.start(QStringLiteral("soffice"),
-        { QStringLiteral("-env:UserInstallation=")
-                + QUrl::fromLocalFile(QString::fromStdString(dir.file("profile"))).toString(),
-            QStringLiteral("--headless"), QStringLiteral("--convert-to"),
-            // comma, double quote, UTF-8, from line 1, ..., every sheet to its own file
-            QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1"),
-            QStringLiteral("--outdir"), out, QString::fromStdString(workbook) });
-    EXPECT_TRUE(soffice.waitForFinished(180'000)) << "soffice: " << soffice.errorString().toStdString();
-    EXPECT_EQ(soffice.exitCode(), 0) << soffice.readAllStandardError().toStdString();
-
-    std::map<std::string, Grid> sheets;
-    const QString stem = QFileInfo(QString::fromStdString(workbook)).completeBaseName();
-    for (const QString &name : QDir(out).entryList({ stem + QStringLiteral("-*.csv") }, QDir::Files)) {
-        Grid grid;
-        const QString text = QString::fromStdString(read_file(QDir(out).filePath(name).toStdString()));
-        for (const QString &line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-            grid.push_back(csv_fields(line.toStdString()));
-        sheets[name.mid(stem.size() + 1).chopped(4).toStdString()] = grid;
-    }
-    return sheets;
-}
-
-} // namespace
 
 TEST(MenuWorkbookInLibreOffice, OpensTheTemplate)
 {

@@ -44,7 +44,14 @@ AdminPage::AdminPage(QWidget *parent)
     layout->setSpacing(16);
     const PageHeader header = page_header(QStringLiteral("Admin"), SUBTITLE);
     subtitle_ = header.subtitle;
-    layout->addWidget(header.host);
+    auto *head = new QHBoxLayout;
+    head->addWidget(header.host, 1);
+    QPushButton *export_sales = pointing_button(QStringLiteral("Export…"), "ghostBtn");
+    export_sales->setToolTip(
+        QStringLiteral("GST summary, bill register or item sales of a period, for the accountant"));
+    connect(export_sales, &QPushButton::clicked, this, &AdminPage::export_sales_requested);
+    head->addWidget(export_sales, 0, Qt::AlignTop);
+    layout->addLayout(head);
 
     body_ = new QVBoxLayout;
     body_->setSpacing(16);

@@ -60,6 +60,7 @@ signals:
     void export_menu_requested();
     void import_menu_requested();
     void back_up_requested();
+    void export_sales_requested();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

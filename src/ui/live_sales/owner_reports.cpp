@@ -127,6 +127,10 @@ void OwnerReportsPage::_build()
         pills_.push_back(pill);
     }
     head->addLayout(pills);
+    QPushButton *export_sales = pointing_button(QStringLiteral("Export…"), "ghostBtn");
+    export_sales->setMinimumHeight(36);
+    connect(export_sales, &QPushButton::clicked, this, &OwnerReportsPage::export_sales_requested);
+    head->addWidget(export_sales);
     inner->addLayout(head);
 
     const SectionCard hero = section_card(QString(), QString(), QStringLiteral("heroMetric"));

@@ -43,6 +43,9 @@ public:
     const std::string &period() const { return period_; }
     QString _period_heading() const;
 
+signals:
+    void export_sales_requested();
+
 private:
     void _build();
     void _fill_day_close(const nlohmann::ordered_json &summary);

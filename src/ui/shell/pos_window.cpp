@@ -6,12 +6,14 @@
 #include "ui/theme/brand.h"
 #include "ui/shell/login_page.h"
 #include "ui/live_sales/owner_reports.h"
+#include "ui/live_sales/sales_export_dialog.h"
 #include "ui/billing/more_menu.h"
 #include "ui/admin/pos_back_office.h"
 #include "ui/billing/pos_billing.h"
 #include "workflows/role_tabs.h"
 
 #include <QApplication>
+#include <QDate>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -53,6 +55,8 @@ PosWindow::PosWindow(LocalDB &db, QString receipts_dir, QWidget *parent)
     connect(admin_page, &AdminPage::back_up_requested, &backups_, &BackupScheduler::back_up_now);
     connect(&backups_, &BackupScheduler::finished, admin_page, &AdminPage::_update_overview);
     connect(&backups_, &BackupScheduler::status, this, &PosWindow::set_status);
+    connect(reports_page_, &OwnerReportsPage::export_sales_requested, this, &PosWindow::export_sales);
+    connect(admin_page, &AdminPage::export_sales_requested, this, &PosWindow::export_sales);
 
     tabs_ = new QTabWidget;
     tabs_->addTab(billing_page_, QStringLiteral("Billing"));
@@ -164,6 +168,15 @@ void PosWindow::bind_live_sales()
         // with the client of a session that has ended.
         reports_page_->bind(nullptr, std::string());
     }
+}
+
+void PosWindow::export_sales()
+{
+    if (!require_login() || !can_admin())
+        return;
+    SalesExportDialog dialog(
+        db_.path(), QDate::fromString(QString::fromStdString(db_.biz_date_key()), Qt::ISODate), this);
+    dialog.exec();
 }
 
 void PosWindow::_on_pos_tab(int index)

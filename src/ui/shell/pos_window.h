@@ -77,6 +77,8 @@ public:
     // Binds the owner reports page to the current client, shop and store (unbinds it for
     // anyone but an owner); runs when the role is applied and after the recent-bills dialog.
     void bind_live_sales();
+    // "Export…" of the Live sales and Admin pages: the period report dialog over this store.
+    void export_sales();
     OwnerReportsPage *reports_page() const { return reports_page_; }
 
     LocalDB &db() const { return db_; }
