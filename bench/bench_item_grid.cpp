@@ -1,22 +1,18 @@
 // Rebuilding the item grid as a search keystroke does: read the store, build every card (with
 // its thumbnail in the photo view), lay the grid out and delete the old cards. Offscreen.
 #include "db/local_db.h"
-#include "ui/billing/billing_host.h"
 #include "ui/billing/item_grid.h"
 #include "ui/theme/theme_lumo.h"
+#include "workflows/session.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QButtonGroup>
 #include <QColor>
 #include <QDir>
-#include <QGridLayout>
-#include <QHBoxLayout>
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
@@ -26,21 +22,6 @@
 
 namespace brewnest {
 namespace {
-
-class SignedInHost : public BillingHost {
-public:
-    bool require_login() override { return true; }
-    bool is_logged_in() const override { return true; }
-    bool can_admin() const override { return true; }
-    std::string current_user() const override { return "bench"; }
-    std::shared_ptr<ApiClient> api() const override { return nullptr; }
-    std::string shop_id() const override { return "S1"; }
-    void set_status(const QString &) override {}
-    int pending_bill_count() const override { return 0; }
-    void refresh_sync_badge() override {}
-    void trigger_sync() override {}
-    QWidget *dialog_parent() override { return nullptr; }
-};
 
 // A store of `count` items in eight categories, each with its own stored photo when asked.
 struct Shop {
@@ -65,34 +46,29 @@ struct Shop {
     }
 };
 
-// The billing page's left column at 1366 × 768.
+// The billing page's left column, shown at 900 × 700. Nobody is signed in: the cards' access
+// only changes their tooltip.
 struct Page {
-    QWidget window;
-    QLineEdit *search = new QLineEdit;
-    QPushButton *photo_btn = new QPushButton;
-    QHBoxLayout *cat_layout = new QHBoxLayout;
-    QButtonGroup *cat_group = new QButtonGroup(&window);
-    QWidget *grid_host = new QWidget;
-    QGridLayout *grid = new QGridLayout(grid_host);
-
-    Page()
+    explicit Page(LocalDB &db)
+        : session(db)
     {
         auto *layout = new QVBoxLayout(&window);
-        layout->addWidget(search);
-        layout->addWidget(photo_btn);
-        layout->addLayout(cat_layout);
-        auto *scroll = new QScrollArea;
-        scroll->setWidgetResizable(true);
-        scroll->setWidget(grid_host);
-        layout->addWidget(scroll, 1);
-        grid->setSpacing(8);
-        grid->setContentsMargins(4, 4, 4, 4);
-        grid->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-        photo_btn->setCheckable(true);
+        layout->addWidget(grid = new ItemGrid(db, session));
         window.resize(900, 700);
         window.show();
     }
-    ItemGridWidgets widgets() { return {search, photo_btn, cat_layout, cat_group, grid}; }
+    // A new grid in place of the current one.
+    void rebuild(LocalDB &db)
+    {
+        delete grid;
+        window.layout()->addWidget(grid = new ItemGrid(db, session));
+    }
+    QLineEdit *search() const { return grid->findChild<QLineEdit *>(QStringLiteral("posSearch")); }
+    QPushButton *photo_btn() const { return grid->findChild<QPushButton *>(QStringLiteral("photoViewBtn")); }
+
+    Session session;
+    QWidget window;
+    ItemGrid *grid = nullptr;
 };
 
 void settle()
@@ -106,15 +82,13 @@ void BM_ReloadItems(benchmark::State &state)
     const int count = static_cast<int>(state.range(0));
     const bool photos = state.range(1) != 0;
     Shop shop(count, photos);
-    SignedInHost host;
-    Page page;
-    ItemGrid grid(*shop.db, host, page.widgets());
-    grid.reload_categories();
+    Page page(*shop.db);
+    page.grid->reload_categories();
     if (photos)
-        page.photo_btn->click(); // turns the photo view on; fills the thumbnail cache once
+        page.photo_btn()->click(); // turns the photo view on; fills the thumbnail cache once
     settle();
     for (auto _ : state) {
-        grid.reload_items();
+        page.grid->reload_items();
         settle();
     }
     state.SetLabel(photos ? "photo view" : "compact");
@@ -129,20 +103,18 @@ void BM_SearchKeystroke(benchmark::State &state)
 {
     const bool photos = state.range(1) != 0;
     Shop shop(static_cast<int>(state.range(0)), photos);
-    SignedInHost host;
-    Page page;
-    ItemGrid grid(*shop.db, host, page.widgets());
-    grid.reload_categories();
+    Page page(*shop.db);
+    page.grid->reload_categories();
     if (photos)
-        page.photo_btn->click();
+        page.photo_btn()->click();
     const QString typed[] = {QStringLiteral("t"), QStringLiteral("te"), QStringLiteral("tea"), QStringLiteral("te"),
         QStringLiteral("t"), QString(), QStringLiteral("s"), QStringLiteral("sn"), QString()};
     for (const QString &text : typed) // every card has been built once
-        page.search->setText(text);
+        page.search()->setText(text);
     settle();
     std::size_t i = 0;
     for (auto _ : state) {
-        page.search->setText(typed[i++ % std::size(typed)]); // reloads the grid
+        page.search()->setText(typed[i++ % std::size(typed)]); // reloads the grid
         settle();
     }
     state.SetLabel(photos ? "photo view" : "compact");
@@ -156,18 +128,13 @@ BENCHMARK(BM_SearchKeystroke)
 void BM_ReloadItemsColdThumbnails(benchmark::State &state)
 {
     Shop shop(static_cast<int>(state.range(0)), true);
-    SignedInHost host;
-    Page page;
+    Page page(*shop.db);
     for (auto _ : state) {
         state.PauseTiming();
-        auto grid = std::make_unique<ItemGrid>(*shop.db, host, page.widgets());
-        page.photo_btn->setChecked(true);
+        page.rebuild(*shop.db);
         state.ResumeTiming();
-        grid->_toggle_images();
+        page.photo_btn()->click();
         settle();
-        state.PauseTiming();
-        grid.reset();
-        state.ResumeTiming();
     }
 }
 BENCHMARK(BM_ReloadItemsColdThumbnails)->Arg(100)->Arg(500)->ArgName("items")->Unit(benchmark::kMillisecond);

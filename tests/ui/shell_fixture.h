@@ -2,6 +2,8 @@
 // A main window on a real database file in a temporary folder, talking to a loopback service.
 
 #include "db/local_db.h"
+#include "find_widgets.h"
+#include "modal_answers.h"
 #include "temp_dir.h"
 #include "test_http_server.h"
 #include "ui/shell/login_page.h"
@@ -11,56 +13,17 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTabWidget>
-#include <QThread>
-#include <QTimer>
+#include <QTest>
 
-#include <functional>
 #include <memory>
 
 namespace brewnest::testing {
-
-// Runs the event loop until `done` holds or five seconds pass.
-inline bool wait_until(const std::function<bool()> &done)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > 5000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
-}
-
-// Closes the next modal message box and keeps its title and text.
-struct MessageBoxCatcher {
-    QString title;
-    QString text;
-    void arm()
-    {
-        QTimer::singleShot(0, [this] { catch_box(); });
-    }
-    void catch_box()
-    {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box) {
-            QTimer::singleShot(10, [this] { catch_box(); });
-            return;
-        }
-        title = box->windowTitle();
-        text = box->text();
-        box->accept();
-    }
-};
 
 inline nlohmann::ordered_json demo_menu_json(const std::string &shop_name)
 {
@@ -107,7 +70,7 @@ protected:
     void open_window()
     {
         window = std::make_unique<PosWindow>(*db, QString::fromStdString(tmp.file("receipts")));
-        ASSERT_TRUE(wait_until([this] { return status() != QStringLiteral("Login required"); }));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return status() != QStringLiteral("Login required"); }));
     }
 
     void sign_in(const std::string &user = "ravi", const std::string &password = "secret")
@@ -125,13 +88,21 @@ protected:
     }
 
     QString status() const { return window->statusBar()->currentMessage(); }
-    bool on_login_page() const { return window->stack()->currentWidget() == window->login_page(); }
-    bool tab_visible(int index) const { return window->tabs()->isTabVisible(index); }
+    LoginPage *login_page() const { return window->findChild<LoginPage *>(); }
+    QTabWidget *tabs() const { return window->findChild<QTabWidget *>(); }
+    bool on_login_page() const
+    {
+        return qobject_cast<QStackedWidget *>(window->centralWidget())->currentWidget() == login_page();
+    }
+    bool tab_visible(int index) const { return tabs()->isTabVisible(index); }
+    // The user pill's text (the person glyph is the first label of that name).
+    QLabel *welcome() const { return nth<QLabel>(*tabs()->cornerWidget(), "welcome", 1); }
 
     TempDir tmp;
     TestHttpServer server;
     std::unique_ptr<LocalDB> db;
     std::unique_ptr<PosWindow> window;
+    ModalAnswers answers;
 };
 
 } // namespace brewnest::testing

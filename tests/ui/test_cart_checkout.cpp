@@ -19,12 +19,20 @@ namespace brewnest {
 namespace {
 
 using testing::BillingTest;
-using testing::close_next_box;
-using testing::SeenBox;
+using testing::child;
+using testing::live_children;
+using testing::nth;
 
 struct PrintCall {
     std::string text;
     bool cash;
+};
+
+// The payment the panel would bill, read as checkout reads it.
+class PaymentCartPanel : public CartPanel {
+public:
+    using CartPanel::_selected_payment;
+    using CartPanel::CartPanel;
 };
 
 class CartPanelTest : public BillingTest {
@@ -33,18 +41,43 @@ protected:
     std::vector<PrintCall> prints;
     std::string printer_message = "No printer selected";
     std::string receipts = dir.file("receipts");
-    std::unique_ptr<CartPanel> panel = std::make_unique<CartPanel>(cart, db, host, receipts, w.cart_widgets(),
-        [this](const std::string &text, bool cash, const std::string &) {
-            prints.push_back({text, cash});
-            return PrintResult{false, printer_message};
+    std::unique_ptr<PaymentCartPanel> panel = std::make_unique<PaymentCartPanel>(
+        cart, db, session, receipts, [this](const std::string &text, bool cash, const std::string &) {
+            prints.push_back({ text, cash });
+            return PrintResult { false, printer_message };
         });
+    int login_pages = 0;
+    int saved = 0;
 
     void SetUp() override
     {
         tea = item("Masala Tea", "20", "Tea");
         samosa = item("Samosa", "15.50", "Snacks");
+        status.listen(panel.get());
+        QObject::connect(panel.get(), &CartPanel::login_required, [this] { ++login_pages; });
+        QObject::connect(panel.get(), &CartPanel::bill_saved, [this] { ++saved; });
+        panel->apply_language();
         panel->refresh_cart();
     }
+
+    QList<CartLineRow *> rows() const { return live_children<CartLineRow>(*panel, "cartLine"); }
+    // The subtotal line, the panel's one label that starts so.
+    QLabel *subtotal() const
+    {
+        for (QLabel *label : panel->findChildren<QLabel *>())
+            if (label->text().startsWith(QStringLiteral("Subtotal")))
+                return label;
+        throw std::runtime_error("no subtotal line");
+    }
+    QLabel *total() const { return child<QLabel>(*panel, "totalBig"); }
+    QPushButton *pay_btn() const { return child<QPushButton>(*panel, "payBtn"); }
+    QPushButton *clear_btn() const { return child<QPushButton>(*panel, "ghostBtn"); }
+    // Cash, UPI, Complimentary.
+    QPushButton *pay_mode(int index) const { return nth<QPushButton>(*panel, "payMode", index); }
+    // A row's −, + and ✕ buttons.
+    static QPushButton *minus(CartLineRow *row) { return nth<QPushButton>(*row, "qtyBtn", 0); }
+    static QPushButton *plus(CartLineRow *row) { return nth<QPushButton>(*row, "qtyBtn", 1); }
+    static QPushButton *remove(CartLineRow *row) { return child<QPushButton>(*row, "dangerBtn"); }
 
     std::string tea;
     std::string samosa;
@@ -72,13 +105,13 @@ TEST_F(CartPanelTest, AddingTheSameItemTwiceMakesOneLineAtItsFirstPrice)
     EXPECT_EQ(cart.lines[0].qty, 3);
     EXPECT_EQ(cart.lines[0].unit_price, Decimal(20));
 
-    const auto rows = w.rows();
+    const auto rows = this->rows();
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0]->findChild<QLabel *>(QStringLiteral("qtyValue"))->text(), QStringLiteral("3"));
     EXPECT_EQ(rows[0]->findChild<QLabel *>(QStringLiteral("priceGreen"))->text(), QStringLiteral("₹60.00"));
-    EXPECT_EQ(w.subtotal->text(), QStringLiteral("Subtotal ₹60.00"));
-    EXPECT_EQ(w.total->text(), QStringLiteral("₹60.00"));
-    EXPECT_EQ(w.pay_btn->text(), QStringLiteral("Pay && Print ₹60.00"));
+    EXPECT_EQ(subtotal()->text(), QStringLiteral("Subtotal ₹60.00"));
+    EXPECT_EQ(total()->text(), QStringLiteral("₹60.00"));
+    EXPECT_EQ(pay_btn()->text(), QStringLiteral("Pay && Print ₹60.00"));
 }
 
 TEST_F(CartPanelTest, AnItemsOwnGstRateGoesWithItsLine)
@@ -92,28 +125,28 @@ TEST_F(CartPanelTest, AnItemsOwnGstRateGoesWithItsLine)
 
 TEST_F(CartPanelTest, WithoutASessionNothingIsAdded)
 {
-    host.logged_in = false;
+    session.logout();
     panel->add_to_cart(tea, "Masala Tea", Decimal(20));
     EXPECT_TRUE(cart.lines.empty());
-    EXPECT_EQ(host.login_pages, 1);
+    EXPECT_EQ(login_pages, 1);
 }
 
 TEST_F(CartPanelTest, QuantityButtonsStepWithinOneToNinetyNine)
 {
     panel->add_to_cart(tea, "Masala Tea", Decimal(20));
-    CartLineRow *row = w.rows().at(0);
-    EXPECT_FALSE(row->minus_button()->isEnabled());
-    row->plus_button()->click();
+    CartLineRow *row = rows().at(0);
+    EXPECT_FALSE(minus(row)->isEnabled());
+    plus(row)->click();
     EXPECT_EQ(cart.lines[0].qty, 2);
-    EXPECT_EQ(w.total->text(), QStringLiteral("₹40.00"));
-    w.rows().at(0)->minus_button()->click();
+    EXPECT_EQ(total()->text(), QStringLiteral("₹40.00"));
+    minus(rows().at(0))->click();
     EXPECT_EQ(cart.lines[0].qty, 1);
 
     cart.set_qty(0, 99);
     panel->refresh_cart();
-    row = w.rows().at(0);
-    EXPECT_FALSE(row->plus_button()->isEnabled());
-    EXPECT_TRUE(row->minus_button()->isEnabled());
+    row = rows().at(0);
+    EXPECT_FALSE(plus(row)->isEnabled());
+    EXPECT_TRUE(minus(row)->isEnabled());
 }
 
 // Repeated adding may grow a line past 99: the row shows what is billed and minus counts
@@ -122,48 +155,47 @@ TEST_F(CartPanelTest, AQuantityPastNinetyNineShowsAndStepsFromItsRealValue)
 {
     for (int i = 0; i < 101; ++i)
         panel->add_to_cart(tea, "Masala Tea", Decimal(20));
-    CartLineRow *row = w.rows().at(0);
+    CartLineRow *row = rows().at(0);
     EXPECT_EQ(row->findChild<QLabel *>(QStringLiteral("qtyValue"))->text(), QStringLiteral("101"));
     EXPECT_EQ(row->findChild<QLabel *>(QStringLiteral("priceGreen"))->text(), QStringLiteral("₹2020.00"));
-    EXPECT_FALSE(row->plus_button()->isEnabled());
-    row->minus_button()->click();
+    EXPECT_FALSE(plus(row)->isEnabled());
+    minus(row)->click();
     EXPECT_EQ(cart.lines[0].qty, 100);
-    EXPECT_EQ(w.total->text(), QStringLiteral("₹2000.00"));
+    EXPECT_EQ(total()->text(), QStringLiteral("₹2000.00"));
 }
 
 TEST_F(CartPanelTest, RemoveAndClearEmptyTheOrder)
 {
     panel->add_to_cart(tea, "Masala Tea", Decimal(20));
     panel->add_to_cart(samosa, "Samosa", Decimal::parse("15.50"));
-    w.rows().at(0)->remove_button()->click();
+    remove(rows().at(0))->click();
     ASSERT_EQ(cart.lines.size(), 1u);
     EXPECT_EQ(cart.lines[0].item_name, "Samosa");
-    EXPECT_EQ(w.rows().size(), 1u);
-    w.clear_btn->click();
+    EXPECT_EQ(rows().size(), 1u);
+    clear_btn()->click();
     EXPECT_TRUE(cart.lines.empty());
-    EXPECT_TRUE(w.rows().empty());
-    EXPECT_EQ(w.total->text(), QStringLiteral("₹0.00"));
+    EXPECT_TRUE(rows().empty());
+    EXPECT_EQ(total()->text(), QStringLiteral("₹0.00"));
 }
 
 TEST_F(CartPanelTest, ComplimentaryShowsNoChargeWhileLinesKeepTheirAmounts)
 {
     panel->add_to_cart(tea, "Masala Tea", Decimal(20));
-    w.pay_comp->click();
-    EXPECT_EQ(w.total->text(), QStringLiteral("₹0.00"));
-    EXPECT_EQ(w.pay_btn->text(), QStringLiteral("Save && Print (no charge)"));
-    EXPECT_EQ(w.subtotal->text(), QStringLiteral("Subtotal ₹20.00"));
+    pay_mode(2)->click();
+    EXPECT_EQ(total()->text(), QStringLiteral("₹0.00"));
+    EXPECT_EQ(pay_btn()->text(), QStringLiteral("Save && Print (no charge)"));
+    EXPECT_EQ(subtotal()->text(), QStringLiteral("Subtotal ₹20.00"));
     EXPECT_EQ(panel->_selected_payment(), "complimentary");
-    w.pay_upi->click();
+    pay_mode(1)->click();
     EXPECT_EQ(panel->_selected_payment(), "upi");
-    EXPECT_EQ(w.total->text(), QStringLiteral("₹20.00"));
+    EXPECT_EQ(total()->text(), QStringLiteral("₹20.00"));
 }
 
 TEST_F(CartPanelTest, PayingAnEmptyOrderWarnsAndSavesNothing)
 {
-    SeenBox box;
-    close_next_box(box);
-    w.pay_btn->click();
-    EXPECT_EQ(box.title, QStringLiteral("Order is empty"));
+    answers.box();
+    pay_btn()->click();
+    EXPECT_EQ(answers.last().title, QStringLiteral("Order is empty"));
     EXPECT_TRUE(db.list_recent_bills().empty());
 }
 
@@ -177,9 +209,9 @@ TEST_F(CartPanelTest, CheckoutWritesBillLinesQueueRowAndReceiptForEachPayment)
         bool cash;
     };
     const Case cases[] = {
-        {w.pay_cash, "cash", "55.50", "Bill saved", true},
-        {w.pay_upi, "upi", "55.50", "Bill saved", false},
-        {w.pay_comp, "complimentary", "0", "Complimentary bill saved", false},
+        { pay_mode(0), "cash", "55.50", "Bill saved", true },
+        { pay_mode(1), "upi", "55.50", "Bill saved", false },
+        { pay_mode(2), "complimentary", "0", "Complimentary bill saved", false },
     };
     int n = 0;
     for (const Case &c : cases) {
@@ -188,10 +220,11 @@ TEST_F(CartPanelTest, CheckoutWritesBillLinesQueueRowAndReceiptForEachPayment)
         panel->add_to_cart(tea, "Masala Tea", Decimal(20));
         panel->add_to_cart(samosa, "Samosa", Decimal::parse("15.50"));
         c.mode->click();
-        SeenBox box;
-        close_next_box(box);
+        answers.clear();
+        answers.box();
         prints.clear();
-        w.pay_btn->click();
+        pay_btn()->click();
+        const testing::SeenBox box = answers.last();
         ++n;
 
         const auto bills = db.list_recent_bills();
@@ -223,12 +256,12 @@ TEST_F(CartPanelTest, CheckoutWritesBillLinesQueueRowAndReceiptForEachPayment)
         EXPECT_EQ(box.text, QString::fromLatin1(c.label) + QStringLiteral(". No printer selected\nFile: ")
                 + QDir::toNativeSeparators(file));
         EXPECT_EQ(box.detail.toStdString(), text);
-        EXPECT_EQ(host.last_status(), QString::fromLatin1(c.label) + QStringLiteral(" — %1 pending sync").arg(n));
-        EXPECT_EQ(host.sync_triggers, n);
+        EXPECT_EQ(status.last(), QString::fromLatin1(c.label) + QStringLiteral(" — %1 pending sync").arg(n));
+        EXPECT_EQ(saved, n);
 
         EXPECT_TRUE(cart.lines.empty());
-        EXPECT_TRUE(w.pay_cash->isChecked());
-        EXPECT_EQ(w.total->text(), QStringLiteral("₹0.00"));
+        EXPECT_TRUE(pay_mode(0)->isChecked());
+        EXPECT_EQ(total()->text(), QStringLiteral("₹0.00"));
     }
 }
 
@@ -240,9 +273,9 @@ TEST_F(CartPanelTest, TaxIsComputedOnlyForGstTemplatesAndCharges)
         const char *tax;
     };
     const Case cases[] = {
-        {"simple", w.pay_upi, "0.00"},
-        {"gst_cgst_sgst", w.pay_upi, "1.90"}, // 40 at 5 %: 40 − 40 / 1.05
-        {"gst_igst", w.pay_comp, "0.00"},
+        { "simple", pay_mode(1), "0.00" },
+        { "gst_cgst_sgst", pay_mode(1), "1.90" }, // 40 at 5 %: 40 − 40 / 1.05
+        { "gst_igst", pay_mode(2), "0.00" },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.tmpl);
@@ -250,9 +283,8 @@ TEST_F(CartPanelTest, TaxIsComputedOnlyForGstTemplatesAndCharges)
         panel->add_to_cart(tea, "Masala Tea", Decimal(20));
         panel->add_to_cart(tea, "Masala Tea", Decimal(20));
         c.mode->click();
-        SeenBox box;
-        close_next_box(box);
-        w.pay_btn->click();
+        answers.box();
+        pay_btn()->click();
         SQLite::Statement query(
             brewnest::testing::db_conn(db), "SELECT tax FROM bills ORDER BY bill_number DESC LIMIT 1");
         ASSERT_TRUE(query.executeStep());
@@ -270,9 +302,9 @@ TEST_F(CartPanelTest, AReceiptFileThatCannotBeWrittenKeepsTheSale)
     printer_message = "No printer selected (Admin → Receipt). Receipt saved to file.";
 
     panel->add_to_cart(tea, "Masala Tea", Decimal(20));
-    SeenBox box;
-    close_next_box(box);
-    w.pay_btn->click();
+    answers.box();
+    pay_btn()->click();
+    const testing::SeenBox box = answers.last();
 
     ASSERT_EQ(db.list_recent_bills().size(), 1u);
     EXPECT_EQ(db.pending_sync().size(), 1u);
@@ -282,22 +314,22 @@ TEST_F(CartPanelTest, AReceiptFileThatCannotBeWrittenKeepsTheSale)
     EXPECT_TRUE(box.text.startsWith(
         QStringLiteral("Bill saved. No printer selected (Admin → Receipt).\nFile: could not be written — ")))
         << box.text.toStdString();
-    EXPECT_EQ(host.last_status(), QStringLiteral("Bill saved — 1 pending sync"));
+    EXPECT_EQ(status.last(), QStringLiteral("Bill saved — 1 pending sync"));
 }
 
 // Checkout prints through the same path as every other job: the bill's bytes reach a network
 // printer, and a printer that is not there leaves a saved bill and a plain message.
 TEST_F(CartPanelTest, CheckoutPrintsOnANetworkPrinterOrSaysTheBillIsSaved)
 {
-    CartPanel real(cart, db, host, receipts, w.cart_widgets());
+    CartPanel real(cart, db, session, receipts);
     {
         testing::LoopbackPrinter printer;
         db.set_setting(SETTING_PRINTER, printer.target());
         db.set_setting(SETTING_DRAWER, "1");
         real.add_to_cart(tea, "Masala Tea", Decimal(20));
-        SeenBox box;
-        close_next_box(box);
+        answers.box();
         real.checkout();
+        const testing::SeenBox box = answers.last();
         QFile file(QDir(QString::fromStdString(receipts))
                        .filePath(QString::fromStdString(db.list_recent_bills().front().bill_number)
                            + QStringLiteral(".txt")));
@@ -312,10 +344,11 @@ TEST_F(CartPanelTest, CheckoutPrintsOnANetworkPrinterOrSaysTheBillIsSaved)
     testing::RefusingPort gone;
     db.set_setting(SETTING_PRINTER, "socket://127.0.0.1:" + std::to_string(gone.port()));
     real.add_to_cart(tea, "Masala Tea", Decimal(20));
-    w.pay_upi->click();
-    SeenBox box;
-    close_next_box(box);
+    nth<QPushButton>(real, "payMode", 1)->click(); // UPI
+    answers.clear();
+    answers.box();
     real.checkout();
+    const testing::SeenBox box = answers.last();
     EXPECT_EQ(db.list_recent_bills().size(), 2u);
     EXPECT_TRUE(box.text.startsWith(QStringLiteral(
         "Printer 127.0.0.1:%1 refused the connection. Bill saved; reprint from Recent bills.\nFile: ")

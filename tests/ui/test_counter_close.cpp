@@ -3,12 +3,12 @@
 
 #include "billing_fixture.h"
 
-#include "test_http_server.h"
-#include "ui/day/counter_close.h"
-#include "ui/billing/more_menu_actions.h"
 #include "ui/billing/sync_worker.h"
+#include "ui/day/counter_close.h"
+#include "ui/day/day_actions.h"
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTableWidget>
@@ -18,11 +18,7 @@ namespace brewnest {
 namespace {
 
 using testing::BillingTest;
-using testing::close_next_box;
-using testing::on_next_modal;
 using testing::ScriptedAnswer;
-using testing::SeenBox;
-using testing::TestHttpServer;
 
 constexpr char CLOSE_PATH[] = "/api/v1/shops/shop-1/counter-close/sync";
 
@@ -113,17 +109,16 @@ TEST_F(CounterCloseTest, WithoutCashBillsTheExpectedCashIsMinusTheExpenses)
 TEST_F(CounterCloseTest, RefusedExpensesAndCountsStoreNothing)
 {
     CounterCloseDialog dialog(db, "ravi", nullptr);
-    SeenBox box;
-    close_next_box(box);
+    answers.box();
     add_expense(dialog, "other", "10");
-    EXPECT_EQ(box.title, QStringLiteral("Expense"));
-    EXPECT_EQ(box.text, QStringLiteral("Describe the expense"));
+    EXPECT_EQ(answers.last().title, QStringLiteral("Expense"));
+    EXPECT_EQ(answers.last().text, QStringLiteral("Describe the expense"));
 
     for (const char *amount : { "", "0", "-4", "abc", "NaN" }) {
-        SeenBox invalid;
-        close_next_box(invalid);
+        answers.clear();
+        answers.box();
         add_expense(dialog, "milk", amount);
-        EXPECT_EQ(invalid.text, QStringLiteral("Enter an expense amount above zero.")) << amount;
+        EXPECT_EQ(answers.last().text, QStringLiteral("Enter an expense amount above zero.")) << amount;
     }
     EXPECT_TRUE(db.list_expenses("2024-05-01", "ravi").empty());
 
@@ -134,11 +129,10 @@ TEST_F(CounterCloseTest, RefusedExpensesAndCountsStoreNothing)
     EXPECT_EQ(child<QTableWidget>(dialog, "closeExpenseTable")->rowCount(), 1);
     EXPECT_EQ(child<QComboBox>(dialog, "closeExpenseType")->currentIndex(), 0);
 
-    SeenBox need_cash;
-    close_next_box(need_cash);
+    answers.box();
     child<QLineEdit>(dialog, "closeCounted")->setText(QStringLiteral("0"));
     child<QPushButton>(dialog, "closeSave")->click();
-    EXPECT_EQ(need_cash.text, QStringLiteral("Enter the cash counted in the drawer (more than zero)."));
+    EXPECT_EQ(answers.last().text, QStringLiteral("Enter the cash counted in the drawer (more than zero)."));
     EXPECT_NE(dialog.result(), QDialog::Accepted);
     EXPECT_FALSE(db.get_counter_close("2024-05-01", "ravi").has_value());
 
@@ -164,38 +158,39 @@ TEST(ReadAmount, RoundsHalfToEvenAndTakesAnythingElseAsZero)
 
 class CounterCloseUploadTest : public CounterCloseTest {
 protected:
-    void SetUp() override { host.client = std::make_shared<ApiClient>(server.base_url(), "token-1"); }
-    TestHttpServer server;
+    void SetUp() override { status.listen(actions); }
+    QWidget window;
+    DayActions *actions = new DayActions(db, session, dir.file("receipts"), &window);
 };
 
 TEST_F(CounterCloseUploadTest, ACloseThePostMissedGoesOutWithTheNextSync)
 {
     sell("120.00", "cash");
     server.answer("POST", CLOSE_PATH, ScriptedAnswer::json(503, R"({"detail": "down"})"));
-    SeenBox box;
-    on_next_modal([&box](QWidget *modal) {
+    answers.then([this](QWidget *modal) {
         auto *dialog = qobject_cast<CounterCloseDialog *>(modal);
         ASSERT_NE(dialog, nullptr);
         dialog->findChild<QLineEdit *>(QStringLiteral("closeCounted"))->setText(QStringLiteral("120"));
-        close_next_box(box);
+        answers.box();
         dialog->findChild<QPushButton *>(QStringLiteral("closeSave"))->click();
     });
-    open_counter_close(host, db);
-    EXPECT_EQ(box.title, QStringLiteral("Sync pending"));
+    actions->open_counter_close();
+    EXPECT_EQ(answers.last().title, QStringLiteral("Sync pending"));
     EXPECT_TRUE(
-        host.last_status().startsWith(QStringLiteral("Counter close saved locally — sync failed: HTTP 503")))
-        << host.last_status().toStdString();
+        status.last().startsWith(QStringLiteral("Counter close saved locally — sync failed: HTTP 503")))
+        << status.last().toStdString();
     ASSERT_TRUE(db.get_counter_close("2024-05-01", "ravi").has_value());
     EXPECT_EQ(db.pending_closes().size(), 1u);
-    EXPECT_EQ(host.pending_bill_count(), 2); // the bill and the close
+    EXPECT_EQ(session.pending_bill_count(), 2); // the bill and the close
 
     server.answer("POST", "/api/v1/shops/shop-1/bills/sync", ScriptedAnswer::json(200, R"({"ok": true})"));
     server.answer("POST", CLOSE_PATH, ScriptedAnswer::json(200, R"({"ok": true})"));
-    BackgroundSync sync(db, host);
+    BackgroundSync sync(db, session);
+    status.listen(&sync);
     QSignalSpy reported(&sync, &BackgroundSync::run_reported);
     sync.trigger_sync();
     QTRY_COMPARE_WITH_TIMEOUT(reported.count(), 1, 20000);
-    EXPECT_EQ(host.last_status(), QStringLiteral("Synced 2. All bills up to date"));
+    EXPECT_EQ(status.last(), QStringLiteral("Synced 2. All bills up to date"));
     EXPECT_TRUE(db.pending_closes().empty());
     const auto posted = server.requests_to(CLOSE_PATH);
     ASSERT_EQ(posted.size(), 2u);

@@ -2,20 +2,19 @@
 
 #include "ui/billing/cart_panel.h"
 #include "ui/billing/hotkeys.h"
+#include "ui/billing/item_grid.h"
 
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
+#include <QVBoxLayout>
 
 namespace brewnest {
 namespace {
 
 using testing::BillingTest;
-using testing::close_next_box;
-using testing::on_next_modal;
-using testing::SeenBox;
 
 // Hands the keys that reach it to the hotkeys, as the main window does.
 class KeyWindow : public QWidget {
@@ -40,14 +39,15 @@ protected:
         two = item("Samosa", "15", "Snacks", "2");
         twelve = item("Bun", "12", "Snacks", "12");
         connect_added();
-        window.hotkeys = &hotkeys;
+        status.listen(hotkeys);
+        window.hotkeys = hotkeys;
         auto *layout = new QVBoxLayout(&window);
         layout->addWidget(search);
     }
 
     void connect_added()
     {
-        QObject::connect(&hotkeys, &FavouriteHotkeys::add_requested,
+        QObject::connect(hotkeys, &FavouriteHotkeys::add_requested,
             [this](const QString &, const QString &name, const Decimal &) { added << name; });
     }
 
@@ -57,8 +57,8 @@ protected:
             QTest::keyClick(&window, *c);
     }
 
-    FavouriteHotkeys hotkeys{db, host};
     KeyWindow window;
+    FavouriteHotkeys *hotkeys = new FavouriteHotkeys(db, session, &window);
     QLineEdit *search = new QLineEdit;
     QStringList added;
     std::string one, two, twelve;
@@ -68,26 +68,26 @@ TEST_F(HotkeyTest, ANumberWithoutLongerOnesAddsAtOnce)
 {
     type("2");
     EXPECT_EQ(added, QStringList{QStringLiteral("Samosa")});
-    EXPECT_FALSE(hotkeys.timer().isActive());
-    EXPECT_TRUE(hotkeys.buffer().isEmpty());
+    EXPECT_FALSE(hotkeys->timer().isActive());
+    EXPECT_TRUE(hotkeys->buffer().isEmpty());
 }
 
 TEST_F(HotkeyTest, APrefixOfALongerNumberWaitsForTheTimer)
 {
     type("1");
     EXPECT_TRUE(added.isEmpty());
-    EXPECT_TRUE(hotkeys.timer().isActive());
-    EXPECT_EQ(hotkeys.timer().interval(), FavouriteHotkeys::HOTKEY_WAIT_MS);
-    EXPECT_EQ(hotkeys.buffer(), QStringLiteral("1"));
+    EXPECT_TRUE(hotkeys->timer().isActive());
+    EXPECT_EQ(hotkeys->timer().interval(), FavouriteHotkeys::HOTKEY_WAIT_MS);
+    EXPECT_EQ(hotkeys->buffer(), QStringLiteral("1"));
     QTRY_COMPARE_WITH_TIMEOUT(added, QStringList{QStringLiteral("Masala Tea")}, 2000);
-    EXPECT_TRUE(hotkeys.buffer().isEmpty());
+    EXPECT_TRUE(hotkeys->buffer().isEmpty());
 }
 
 TEST_F(HotkeyTest, TwoDigitsWithinTheWaitAddOnlyTheTwoDigitItem)
 {
     type("12");
     EXPECT_EQ(added, QStringList{QStringLiteral("Bun")});
-    EXPECT_FALSE(hotkeys.timer().isActive());
+    EXPECT_FALSE(hotkeys->timer().isActive());
     QTest::qWait(FavouriteHotkeys::HOTKEY_WAIT_MS + 100);
     EXPECT_EQ(added, QStringList{QStringLiteral("Bun")});
 }
@@ -104,7 +104,7 @@ TEST_F(HotkeyTest, AnUnusedNumberEndsAtOnceAndTheNextDigitStartsAnew)
     const std::string four = item("Vada", "10", "Snacks", "4");
     type("3");
     EXPECT_TRUE(added.isEmpty());
-    EXPECT_TRUE(hotkeys.buffer().isEmpty());
+    EXPECT_TRUE(hotkeys->buffer().isEmpty());
     type("4");
     EXPECT_EQ(added, QStringList{QStringLiteral("Vada")});
 }
@@ -113,8 +113,8 @@ TEST_F(HotkeyTest, EscapeDropsAWaitingDigit)
 {
     type("1");
     QTest::keyClick(&window, Qt::Key_Escape);
-    EXPECT_TRUE(hotkeys.buffer().isEmpty());
-    EXPECT_FALSE(hotkeys.timer().isActive());
+    EXPECT_TRUE(hotkeys->buffer().isEmpty());
+    EXPECT_FALSE(hotkeys->timer().isActive());
     QTest::qWait(FavouriteHotkeys::HOTKEY_WAIT_MS + 100);
     EXPECT_TRUE(added.isEmpty());
 }
@@ -130,8 +130,8 @@ TEST_F(HotkeyTest, DigitsTypedIntoTheSearchFieldStayThere)
 
 TEST_F(HotkeyTest, EnterPaysOnlyOnTheBillingTab)
 {
-    CartPanel panel(cart, db, host, dir.file("receipts"), w.cart_widgets());
-    QObject::connect(&hotkeys, &FavouriteHotkeys::checkout_requested, &panel, &CartPanel::checkout);
+    CartPanel panel(cart, db, session, dir.file("receipts"));
+    QObject::connect(hotkeys, &FavouriteHotkeys::checkout_requested, &panel, &CartPanel::checkout);
 
     window.on_billing = false;
     QTest::keyClick(&window, Qt::Key_Return);
@@ -140,61 +140,61 @@ TEST_F(HotkeyTest, EnterPaysOnlyOnTheBillingTab)
 
     window.on_billing = true;
     for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
-        SeenBox box;
-        close_next_box(box);
+        answers.clear();
+        answers.box();
         QTest::keyClick(&window, key);
-        EXPECT_EQ(box.title, QStringLiteral("Order is empty"));
+        EXPECT_EQ(answers.last().title, QStringLiteral("Order is empty"));
     }
     // From the search field too: a line edit lets Return go on to the window.
     window.show();
     search->setFocus();
-    SeenBox box;
-    close_next_box(box);
+    answers.clear();
+    answers.box();
     QTest::keyClick(search, Qt::Key_Return);
-    EXPECT_EQ(box.title, QStringLiteral("Order is empty"));
+    EXPECT_EQ(answers.last().title, QStringLiteral("Order is empty"));
 }
 
 TEST_F(HotkeyTest, AssigningNumbers)
 {
     const std::string vada = item("Vada", "10", "Snacks");
-    QSignalSpy changed(&hotkeys, &FavouriteHotkeys::favourites_changed);
+    QSignalSpy changed(hotkeys, &FavouriteHotkeys::favourites_changed);
 
-    hotkeys.set_favourite_hotkey(vada, QStringLiteral(" NEXT "));
+    hotkeys->set_favourite_hotkey(vada, QStringLiteral(" NEXT "));
     EXPECT_EQ(db.get_item(vada)->shortcut_key, std::optional<std::string>("3"));
-    EXPECT_EQ(host.last_status(), QStringLiteral("Hotkey 3 → Vada"));
+    EXPECT_EQ(status.last(), QStringLiteral("Hotkey 3 → Vada"));
     // Its own number counts as free: it keeps 3.
-    hotkeys.set_favourite_hotkey(vada, QLatin1String(FAV_REQUEST_NEXT_FREE));
+    hotkeys->set_favourite_hotkey(vada, QLatin1String(FAV_REQUEST_NEXT_FREE));
     EXPECT_EQ(db.get_item(vada)->shortcut_key, std::optional<std::string>("3"));
 
-    SeenBox box;
-    close_next_box(box);
-    hotkeys.set_favourite_hotkey(vada, QStringLiteral("2"));
-    EXPECT_EQ(box.title, QStringLiteral("Favourite key in use"));
-    EXPECT_EQ(box.text,
-        QStringLiteral("Key 2 is already used on “Samosa”.\n\nRemove key 2 from that item first, then assign it here."));
+    answers.box();
+    hotkeys->set_favourite_hotkey(vada, QStringLiteral("2"));
+    EXPECT_EQ(answers.last().title, QStringLiteral("Favourite key in use"));
+    EXPECT_EQ(answers.last().text,
+        QStringLiteral(
+            "Key 2 is already used on “Samosa”.\n\nRemove key 2 from that item first, then assign it here."));
     EXPECT_EQ(db.get_item(vada)->shortcut_key, std::optional<std::string>("3"));
 
-    close_next_box(box);
-    hotkeys.set_favourite_hotkey(vada, QStringLiteral("100"));
-    EXPECT_EQ(box.title, QStringLiteral("Invalid key"));
+    answers.box();
+    hotkeys->set_favourite_hotkey(vada, QStringLiteral("100"));
+    EXPECT_EQ(answers.last().title, QStringLiteral("Invalid key"));
 
-    on_next_modal([](QWidget *modal) {
+    answers.then([](QWidget *modal) {
         auto *dialog = qobject_cast<QInputDialog *>(modal);
         ASSERT_NE(dialog, nullptr);
         EXPECT_EQ(dialog->intValue(), 3); // starts at the current number
         dialog->setIntValue(42);
         dialog->accept();
     });
-    hotkeys.set_favourite_hotkey(vada, QLatin1String(FAV_REQUEST_ASK));
+    hotkeys->set_favourite_hotkey(vada, QLatin1String(FAV_REQUEST_ASK));
     EXPECT_EQ(db.get_item(vada)->shortcut_key, std::optional<std::string>("42"));
 
-    hotkeys.set_favourite_hotkey(vada, QString());
+    hotkeys->set_favourite_hotkey(vada, QString());
     EXPECT_FALSE(db.get_item(vada)->shortcut_key);
-    EXPECT_EQ(host.last_status(), QStringLiteral("Removed hotkey from Vada"));
+    EXPECT_EQ(status.last(), QStringLiteral("Removed hotkey from Vada"));
     EXPECT_EQ(changed.count(), 4);
 
-    host.logged_in = false;
-    hotkeys.set_favourite_hotkey(vada, QStringLiteral("5"));
+    session.logout();
+    hotkeys->set_favourite_hotkey(vada, QStringLiteral("5"));
     EXPECT_FALSE(db.get_item(vada)->shortcut_key);
 }
 
@@ -202,11 +202,10 @@ TEST_F(HotkeyTest, ANumberHeldByADeletedItemIsRefusedWithTheStoresMessage)
 {
     const std::string vada = item("Vada", "10", "Snacks");
     db.delete_item(twelve); // keeps 12
-    SeenBox box;
-    close_next_box(box);
-    hotkeys.set_favourite_hotkey(vada, QStringLiteral("12"));
-    EXPECT_EQ(box.title, QStringLiteral("Favourite key in use"));
-    EXPECT_FALSE(box.text.isEmpty());
+    answers.box();
+    hotkeys->set_favourite_hotkey(vada, QStringLiteral("12"));
+    EXPECT_EQ(answers.last().title, QStringLiteral("Favourite key in use"));
+    EXPECT_FALSE(answers.last().text.isEmpty());
     EXPECT_FALSE(db.get_item(vada)->shortcut_key);
 }
 

@@ -5,7 +5,9 @@
 
 #include <QAction>
 #include <QFile>
+#include <QGridLayout>
 #include <QImage>
+#include <QLineEdit>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
@@ -14,6 +16,9 @@ namespace brewnest {
 namespace {
 
 using testing::BillingTest;
+using testing::child;
+using testing::live_children;
+using testing::sign_in;
 
 QStringList names(const std::vector<ProductCard *> &cards)
 {
@@ -40,108 +45,125 @@ protected:
         item("Samosa", "15", "Snacks", "2");
         item("Tea Cake", "25", "Snacks");
         item("Bun", "12", "Snacks");
+        grid.resize(1000, 700);
         grid.reload_categories();
         grid.reload_items();
     }
 
-    ItemGrid grid{db, host, w.grid_widgets()};
+    // Cards in grid order.
+    std::vector<ProductCard *> cards() const
+    {
+        std::vector<ProductCard *> found;
+        for (int i = 0; i < layout()->count(); ++i)
+            if (auto *card = qobject_cast<ProductCard *>(layout()->itemAt(i)->widget()))
+                found.push_back(card);
+        return found;
+    }
+    QGridLayout *layout() const { return grid.findChild<QGridLayout *>(); }
+    QList<QPushButton *> pills() const { return live_children<QPushButton>(grid, "catPill"); }
+    QLineEdit *search() const { return child<QLineEdit>(grid, "posSearch"); }
+    QPushButton *photo_btn() const { return child<QPushButton>(grid, "photoViewBtn"); }
+
+    ItemGrid grid { db, session };
 };
 
 TEST_F(ItemGridTest, CategoryBarHasAllFavouritesThenCategoriesAndStartsOnAll)
 {
-    QStringList pills;
-    for (QPushButton *pill : grid.cat_buttons())
-        pills << pill->text();
-    EXPECT_EQ(pills, (QStringList{QStringLiteral("All"), QStringLiteral("Favourites"), QStringLiteral("Tea"),
-                         QStringLiteral("Snacks")}));
-    EXPECT_TRUE(grid.cat_buttons().front()->isChecked());
-    EXPECT_EQ(grid.cat_buttons().front()->objectName(), QStringLiteral("catPill"));
-    EXPECT_FALSE(grid.category_id());
+    QStringList texts;
+    for (QPushButton *pill : pills())
+        texts << pill->text();
+    EXPECT_EQ(texts,
+        (QStringList { QStringLiteral("All"), QStringLiteral("Favourites"), QStringLiteral("Tea"),
+            QStringLiteral("Snacks") }));
+    EXPECT_TRUE(pills().front()->isChecked());
+    EXPECT_FALSE(grid.current_category_name());
 
-    grid.cat_buttons().at(3)->click();
-    EXPECT_TRUE(grid.cat_buttons().at(3)->isChecked());
+    pills().at(3)->click();
+    EXPECT_TRUE(pills().at(3)->isChecked());
     EXPECT_EQ(grid.current_category_name(), std::optional<std::string>("Snacks"));
     // A rebuild (after a menu edit) goes back to all items.
     grid.reload_categories();
-    EXPECT_TRUE(grid.cat_buttons().front()->isChecked());
+    EXPECT_TRUE(pills().front()->isChecked());
     EXPECT_FALSE(grid.current_category_name());
 }
 
 TEST_F(ItemGridTest, SearchNarrowsTheCurrentSelectionIgnoringCase)
 {
-    EXPECT_EQ(names(w.cards()).size(), 5);
-    grid.cat_buttons().at(3)->click(); // Snacks
-    w.search->setText(QStringLiteral("  TEA "));
-    EXPECT_EQ(names(w.cards()), QStringList{QStringLiteral("Tea Cake")});
-    grid.cat_buttons().at(0)->click(); // All
-    EXPECT_EQ(names(w.cards()),
-        (QStringList{QStringLiteral("Ginger Tea"), QStringLiteral("Masala Tea"), QStringLiteral("Tea Cake")}));
-    w.search->setText(QStringLiteral("coffee"));
-    EXPECT_TRUE(w.cards().empty());
-    auto *empty = qobject_cast<QLabel *>(w.grid->itemAtPosition(0, 0)->widget());
+    EXPECT_EQ(names(cards()).size(), 5);
+    pills().at(3)->click(); // Snacks
+    search()->setText(QStringLiteral("  TEA "));
+    EXPECT_EQ(names(cards()), QStringList { QStringLiteral("Tea Cake") });
+    pills().at(0)->click(); // All
+    EXPECT_EQ(names(cards()),
+        (QStringList {
+            QStringLiteral("Ginger Tea"), QStringLiteral("Masala Tea"), QStringLiteral("Tea Cake") }));
+    search()->setText(QStringLiteral("coffee"));
+    EXPECT_TRUE(cards().empty());
+    auto *empty = qobject_cast<QLabel *>(layout()->itemAtPosition(0, 0)->widget());
     ASSERT_NE(empty, nullptr);
     EXPECT_EQ(empty->text(), QStringLiteral("No items found."));
 }
 
 TEST_F(ItemGridTest, FavouritesComeInNumberOrder)
 {
-    grid.cat_buttons().at(1)->click();
-    EXPECT_EQ(names(w.cards()),
-        (QStringList{QStringLiteral("Masala Tea"), QStringLiteral("Samosa"), QStringLiteral("Ginger Tea")}));
+    pills().at(1)->click();
+    EXPECT_EQ(names(cards()),
+        (QStringList {
+            QStringLiteral("Masala Tea"), QStringLiteral("Samosa"), QStringLiteral("Ginger Tea") }));
 }
 
 TEST_F(ItemGridTest, AShortLastRowIsFilledSoCardsKeepTheirWidth)
 {
-    w.page.show();
-    ASSERT_EQ(w.cards().size(), 5u);
+    grid.show();
+    ASSERT_EQ(cards().size(), 5u);
     for (int col = 1; col < ItemGrid::GRID_COLS; ++col) {
-        QWidget *filler = w.grid->itemAtPosition(1, col)->widget();
+        QWidget *filler = layout()->itemAtPosition(1, col)->widget();
         ASSERT_NE(filler, nullptr);
         EXPECT_EQ(qobject_cast<ProductCard *>(filler), nullptr);
         EXPECT_EQ(filler->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
     }
     QApplication::processEvents();
-    EXPECT_EQ(w.cards().at(4)->width(), w.cards().at(0)->width());
+    EXPECT_EQ(cards().at(4)->width(), cards().at(0)->width());
 }
 
 TEST_F(ItemGridTest, CardShowsStoredPriceTextAndFavouriteNumber)
 {
-    grid.cat_buttons().at(2)->click(); // Tea: Ginger Tea (18.00, key 10), Masala Tea (20, key 1)
-    const auto cards = w.cards();
+    pills().at(2)->click(); // Tea: Ginger Tea (18.00, key 10), Masala Tea (20, key 1)
+    const auto cards = this->cards();
     ASSERT_EQ(cards.size(), 2u);
     EXPECT_EQ(cards[0]->findChild<QLabel *>(QStringLiteral("priceGreen"))->text(), QStringLiteral("₹18.00"));
     EXPECT_EQ(cards[1]->findChild<QLabel *>(QStringLiteral("priceGreen"))->text(), QStringLiteral("₹20"));
     EXPECT_EQ(cards[0]->findChild<QLabel *>(QStringLiteral("favKey"))->text(), QStringLiteral("10"));
-    grid.cat_buttons().at(3)->click();
-    EXPECT_EQ(w.cards().at(0)->findChild<QLabel *>(QStringLiteral("favKey")), nullptr); // Bun
+    pills().at(3)->click();
+    EXPECT_EQ(this->cards().at(0)->findChild<QLabel *>(QStringLiteral("favKey")), nullptr); // Bun
 }
 
 // Cards may be kept between rebuilds, but never show an item as it was before an edit.
 TEST_F(ItemGridTest, RebuiltCardsFollowEditsAndComeBackAfterASearch)
 {
     const auto bun = db.find_item_by_name("Bun");
-    w.search->setText(QStringLiteral("tea"));
-    EXPECT_EQ(w.cards().size(), 3u);
+    search()->setText(QStringLiteral("tea"));
+    EXPECT_EQ(cards().size(), 3u);
     db.update_item(bun->id, "Bun Maska", Decimal::parse("14.50"), "Snacks");
     db.set_shortcut_key(bun->id, std::string("5"));
-    w.search->clear();
-    ASSERT_EQ(w.cards().size(), 5u);
-    ProductCard *card = w.cards().at(0);
+    search()->clear();
+    ASSERT_EQ(cards().size(), 5u);
+    ProductCard *card = cards().at(0);
     EXPECT_EQ(card->name(), QStringLiteral("Bun Maska"));
-    EXPECT_TRUE(card->isVisibleTo(&w.page));
+    EXPECT_TRUE(card->isVisibleTo(&grid));
     EXPECT_EQ(card->findChild<QLabel *>(QStringLiteral("priceGreen"))->text(), QStringLiteral("₹14.50"));
     EXPECT_EQ(card->findChild<QLabel *>(QStringLiteral("favKey"))->text(), QStringLiteral("5"));
     // A sign-in changes what the cards offer.
     EXPECT_FALSE(card->context_menu()->actions().isEmpty());
-    host.logged_in = false;
+    session.logout();
     grid.reload_items();
-    EXPECT_EQ(w.cards().at(0)->context_menu(), nullptr);
+    EXPECT_EQ(cards().at(0)->context_menu(), nullptr);
 }
 
 TEST_F(ItemGridTest, LeftPressAddsTheCardsItem)
 {
     QSignalSpy added(&grid, &ItemGrid::add_requested);
-    ProductCard *bun = w.cards().at(0);
+    ProductCard *bun = cards().at(0);
     QTest::mousePress(bun, Qt::LeftButton);
     ASSERT_EQ(added.count(), 1);
     EXPECT_EQ(added.at(0).at(1).toString(), QStringLiteral("Bun"));
@@ -153,22 +175,24 @@ TEST_F(ItemGridTest, LeftPressAddsTheCardsItem)
 TEST_F(ItemGridTest, ContextMenuFollowsTheRoleAndTheItemsNumber)
 {
     struct Case {
-        bool logged_in;
-        bool admin;
+        const char *role; // none: signed out
         QStringList entries;
         QString tooltip;
     };
     const Case cases[] = {
-        {false, false, {}, QStringLiteral("Left click: add to order")},
-        {true, false, {QStringLiteral("[Favourite key]")}, QStringLiteral("Left click: add to order · Right click: Favourites")},
-        {true, true, {QStringLiteral("Edit item"), QStringLiteral("Delete item"), QStringLiteral("[Favourite key]")},
-            QStringLiteral("Left click: add to order · Right click: Edit / Favourites")},
+        { nullptr, {}, QStringLiteral("Left click: add to order") },
+        { "cashier", { QStringLiteral("[Favourite key]") },
+            QStringLiteral("Left click: add to order · Right click: Favourites") },
+        { "manager",
+            { QStringLiteral("Edit item"), QStringLiteral("Delete item"), QStringLiteral("[Favourite key]") },
+            QStringLiteral("Left click: add to order · Right click: Edit / Favourites") },
     };
     for (const Case &c : cases) {
-        host.logged_in = c.logged_in;
-        host.admin = c.admin;
+        session.logout();
+        if (c.role)
+            sign_in(session, server, c.role);
         grid.reload_items();
-        ProductCard *bun = w.cards().at(0);
+        ProductCard *bun = cards().at(0);
         EXPECT_EQ(bun->toolTip(), c.tooltip);
         auto menu = bun->context_menu();
         EXPECT_EQ(menu ? action_texts(*menu) : QStringList(), c.entries);
@@ -183,14 +207,14 @@ TEST_F(ItemGridTest, ContextMenuFollowsTheRoleAndTheItemsNumber)
             out << action->text() + (action->isEnabled() ? QString() : QStringLiteral(" (off)"));
         return out;
     };
-    EXPECT_EQ(fav_entries(w.cards().at(0)),
-        (QStringList{QStringLiteral("Add next free number"), QStringLiteral("Enter number (1–99)…")}));
-    EXPECT_EQ(fav_entries(w.cards().at(2)), // Masala Tea, number 1
-        (QStringList{QStringLiteral("Current: 1 (off)"), QStringLiteral("Add next free number"),
-            QStringLiteral("Enter number (1–99)…"), QStringLiteral("Remove favourite")}));
+    EXPECT_EQ(fav_entries(cards().at(0)),
+        (QStringList { QStringLiteral("Add next free number"), QStringLiteral("Enter number (1–99)…") }));
+    EXPECT_EQ(fav_entries(cards().at(2)), // Masala Tea, number 1
+        (QStringList { QStringLiteral("Current: 1 (off)"), QStringLiteral("Add next free number"),
+            QStringLiteral("Enter number (1–99)…"), QStringLiteral("Remove favourite") }));
 
     QSignalSpy requests(&grid, &ItemGrid::fav_hotkey_requested);
-    auto menu = w.cards().at(2)->context_menu();
+    auto menu = cards().at(2)->context_menu();
     const auto entries = menu->actions().last()->menu()->actions();
     entries.at(1)->trigger();
     entries.at(3)->trigger();
@@ -209,10 +233,10 @@ TEST_F(ItemGridTest, PhotoViewShowsThumbnailsAndEmptyAreasForMissingFiles)
     db.set_item_image_path(samosa->id, photo);
     db.set_item_image_path(db.find_item_by_name("Bun")->id, dir.file("missing.jpg"));
 
-    w.photo_btn->click();
-    EXPECT_TRUE(grid.show_images());
-    EXPECT_EQ(w.photo_btn->text(), QStringLiteral("Hide images"));
-    const auto cards = w.cards();
+    photo_btn()->click();
+    EXPECT_TRUE(photo_btn()->isChecked());
+    EXPECT_EQ(photo_btn()->text(), QStringLiteral("Hide images"));
+    const auto cards = this->cards();
     auto photo_of = [&](int i) { return cards.at(static_cast<std::size_t>(i))->findChild<QLabel *>(QStringLiteral("productPhoto")); };
     ASSERT_NE(photo_of(0), nullptr);
     EXPECT_TRUE(photo_of(0)->pixmap().isNull()); // Bun: file missing
@@ -221,9 +245,9 @@ TEST_F(ItemGridTest, PhotoViewShowsThumbnailsAndEmptyAreasForMissingFiles)
     EXPECT_EQ(shown.toImage(), product_thumb_pixmap(photo, CARD_PHOTO_SIZE)->toImage());
     EXPECT_GE(cards.at(0)->minimumHeight(), 188);
 
-    w.photo_btn->click();
-    EXPECT_EQ(w.photo_btn->text(), QStringLiteral("Show images"));
-    EXPECT_EQ(w.cards().at(3)->findChild<QLabel *>(QStringLiteral("productPhoto")), nullptr);
+    photo_btn()->click();
+    EXPECT_EQ(photo_btn()->text(), QStringLiteral("Show images"));
+    EXPECT_EQ(this->cards().at(3)->findChild<QLabel *>(QStringLiteral("productPhoto")), nullptr);
 }
 
 TEST(ThumbnailCacheTest, GivesFreshPixelsOnceTheFileChanges)

@@ -17,7 +17,7 @@ TEST_F(ShellTest, StartsOnTheLoginPageUntilTheBootstrapRuns)
     EXPECT_EQ(status(), QStringLiteral("Login required"));
     EXPECT_EQ(window->windowTitle(), QStringLiteral("TilloWave POS"));
     EXPECT_EQ(window->minimumSize(), QSize(1024, 660));
-    ASSERT_TRUE(wait_until([this] { return status() != QStringLiteral("Login required"); }));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return status() != QStringLiteral("Login required"); }));
     EXPECT_EQ(status(), QStringLiteral("Login required to take orders"));
     EXPECT_TRUE(on_login_page());
 }
@@ -26,9 +26,9 @@ TEST_F(ShellTest, LoginStoresTheSessionAndShowsTheWorkspace)
 {
     db->set_setting("shop_name", "Old name");
     open_window();
-    LoginPage *page = window->login_page();
+    LoginPage *page = login_page();
     page->username_field()->setText(QStringLiteral("  ravi.k  "));
-    ASSERT_TRUE(wait_until([page] { return page->shop_combo()->count() == 2; }));
+    ASSERT_TRUE(QTest::qWaitFor([page] { return page->shop_combo()->count() == 2; }));
     page->password_field()->setText(QStringLiteral(" pass word "));
     page->login_button()->click();
 
@@ -45,8 +45,8 @@ TEST_F(ShellTest, LoginStoresTheSessionAndShowsTheWorkspace)
     EXPECT_EQ(db->load_session_token(), std::optional<std::string>("tok-1"));
     EXPECT_EQ(db->list_items().size(), 1u);
     EXPECT_TRUE(page->password_field()->text().isEmpty());
-    EXPECT_EQ(window->frame().welcome->text(), QStringLiteral("ravi.k · Chai Point"));
-    EXPECT_EQ(window->frame().welcome->toolTip(), QStringLiteral("ravi.k (cashier) · Chai Point"));
+    EXPECT_EQ(welcome()->text(), QStringLiteral("ravi.k · Chai Point"));
+    EXPECT_EQ(welcome()->toolTip(), QStringLiteral("ravi.k (cashier) · Chai Point"));
 
     const auto logins = server.requests_to("/api/v1/auth/cashier/login");
     ASSERT_EQ(logins.size(), 1u);
@@ -138,10 +138,10 @@ TEST_F(ShellTest, EachLoginFailureShowsItsMessage)
         EXPECT_TRUE(on_login_page()) << c.what;
         EXPECT_FALSE(window->is_logged_in()) << c.what;
         EXPECT_EQ(status(), QStringLiteral("Login failed")) << c.what;
-        EXPECT_FALSE(window->login_page()->error_label()->isHidden()) << c.what;
-        EXPECT_EQ(window->login_page()->error_label()->text(), c.message) << c.what;
-        EXPECT_EQ(window->login_page()->error_label()->textFormat(), Qt::PlainText) << c.what;
-        EXPECT_TRUE(window->login_page()->login_button()->isEnabled()) << c.what;
+        EXPECT_FALSE(login_page()->error_label()->isHidden()) << c.what;
+        EXPECT_EQ(login_page()->error_label()->text(), c.message) << c.what;
+        EXPECT_EQ(login_page()->error_label()->textFormat(), Qt::PlainText) << c.what;
+        EXPECT_TRUE(login_page()->login_button()->isEnabled()) << c.what;
         EXPECT_EQ(db->load_session_token(), std::nullopt) << c.what;
         // What was typed stays for the next start.
         EXPECT_EQ(db->get_setting("shop_id", ""), "S9") << c.what;
@@ -153,7 +153,7 @@ TEST_F(ShellTest, EachLoginFailureShowsItsMessage)
 TEST_F(ShellTest, IncompleteFormIsRefusedOnThePage)
 {
     open_window();
-    LoginPage *page = window->login_page();
+    LoginPage *page = login_page();
     page->username_field()->setText(QStringLiteral("ravi"));
     page->password_field()->setText(QStringLiteral("pw"));
     page->login_button()->click();
@@ -238,13 +238,15 @@ TEST_F(ShellTest, RequireLoginExplainsOnlyWhenItLeavesTheWorkspace)
     sign_in();
     EXPECT_TRUE(window->require_login());
 
-    db->clear_session_token();
-    window->session().abandon_login();
-    MessageBoxCatcher box;
-    box.arm();
+    // A refused login from the workspace forgets the session and leaves the page as it is.
+    server.answer("POST", "/api/v1/auth/cashier/login", ScriptedAnswer::json(401, R"({"detail": "no"})"));
+    sign_in();
+    ASSERT_FALSE(on_login_page());
+    ASSERT_FALSE(window->is_logged_in());
+    answers.box();
     EXPECT_FALSE(window->require_login());
-    EXPECT_EQ(box.title, QStringLiteral("Login required"));
-    EXPECT_EQ(box.text, QStringLiteral("Please log in before taking orders."));
+    EXPECT_EQ(answers.last().title, QStringLiteral("Login required"));
+    EXPECT_EQ(answers.last().text, QStringLiteral("Please log in before taking orders."));
     EXPECT_TRUE(on_login_page());
 }
 

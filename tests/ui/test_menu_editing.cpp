@@ -5,6 +5,7 @@
 #include "admin_fixture.h"
 #include "demo_cloud.h"
 #include "modal_answers.h"
+#include "session_login.h"
 #include "test_http_server.h"
 
 #include "db/local_db.h"
@@ -182,39 +183,10 @@ TEST_F(MenuCloudTest, RefusalsLeaveTheLocalMenuAsItWas)
     EXPECT_TRUE(db.get_item(id)->is_active);
 }
 
-class FakeHost : public MenuHost {
-public:
-    explicit FakeHost(LocalDB &store)
-        : store_(store)
-    {
-    }
-    bool require_login() override { return logged_in; }
-    bool can_admin() const override { return admin; }
-    std::shared_ptr<ApiClient> api() const override { return client; }
-    std::string shop_id() const override { return "S1"; }
-    LocalDB &db() override { return store_; }
-    std::optional<std::string> current_category_name() const override { return category; }
-    void reload_categories() override { ++category_reloads; }
-    void reload_items() override { ++item_reloads; }
-    void set_status(const QString &text) override { statuses << text; }
-    QWidget *dialog_parent() override { return &parent; }
-
-    bool logged_in = true;
-    bool admin = true;
-    std::shared_ptr<ApiClient> client;
-    std::optional<std::string> category;
-    int category_reloads = 0;
-    int item_reloads = 0;
-    QStringList statuses;
-    QWidget parent;
-
-private:
-    LocalDB &store_;
-};
-
 // File dialogs answered by the test.
 class ScriptedMenuActions : public MenuActions {
 public:
+    using MenuActions::_download_menu_template;
     using MenuActions::MenuActions;
     QString open_name;
     QString save_name;
@@ -237,15 +209,23 @@ class MenuActionsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        host.client = std::make_shared<ApiClient>(server.base_url(), std::string("tok"));
+        sign_in(session, server, "manager", "S1");
         server.answer("POST", "/api/v1/shops/S1/menu/items", ScriptedAnswer::json(200, "{}"));
+        QObject::connect(
+            actions, &MenuActions::status_changed, [this](const QString &text) { statuses << text; });
+        QObject::connect(actions, &MenuActions::categories_changed, [this] { ++category_reloads; });
+        QObject::connect(actions, &MenuActions::items_changed, [this] { ++item_reloads; });
     }
     TempDir dir;
     LocalDB db { dir.file("pos/data/brewnest.db") };
     TestHttpServer server;
-    FakeHost host { db };
-    ScriptedMenuActions actions { host };
+    Session session { db };
+    QWidget window;
+    ScriptedMenuActions *actions = new ScriptedMenuActions(db, session, &window);
     ModalAnswers answers;
+    QStringList statuses;
+    int category_reloads = 0;
+    int item_reloads = 0;
 };
 
 TEST_F(MenuActionsTest, ImportsNewAndExistingItemsAndCountsTheRefusedRow)
@@ -267,11 +247,11 @@ TEST_F(MenuActionsTest, ImportsNewAndExistingItemsAndCountsTheRefusedRow)
             { "Bad Bun", "Snacks", Decimal::parse("30"), std::string("12"), std::nullopt },
             { "No Price", "Snacks", std::nullopt, std::nullopt, std::nullopt },
         });
-    actions.open_name = QString::fromStdString(workbook);
+    actions->open_name = QString::fromStdString(workbook);
     answers.box();
-    actions.import_menu_excel();
+    actions->import_menu_excel();
 
-    EXPECT_EQ(actions.asked, QStringList({ QStringLiteral("Upload menu Excel|Excel files (*.xlsx)") }));
+    EXPECT_EQ(actions->asked, QStringList({ QStringLiteral("Upload menu Excel|Excel files (*.xlsx)") }));
     ASSERT_EQ(answers.seen().size(), 1u);
     EXPECT_EQ(answers.seen()[0].title, QStringLiteral("Menu import"));
     const std::string summary = answers.seen()[0].text.toStdString();
@@ -280,8 +260,8 @@ TEST_F(MenuActionsTest, ImportsNewAndExistingItemsAndCountsTheRefusedRow)
                    "Per-item GST % saved from Excel (default: 5.00%).\nRates: 12.00%, 5.00%."));
     EXPECT_THAT(summary, HasSubstr("\n\nSheet warnings:\nRow 5 (No Price): "));
     EXPECT_THAT(summary, HasSubstr("\n\nFailed rows:\nBad Bun: HTTP 422: "));
-    EXPECT_EQ(host.statuses, QStringList({ QStringLiteral("Menu import \u2014 1 added, 1 updated") }));
-    EXPECT_EQ(host.category_reloads, 1);
+    EXPECT_EQ(statuses, QStringList({ QStringLiteral("Menu import \u2014 1 added, 1 updated") }));
+    EXPECT_EQ(category_reloads, 1);
 
     // The existing item kept its id under the sheet's spelling; its PATCH carried the row.
     const auto updated = db.find_item_by_name("masala tea");
@@ -302,9 +282,9 @@ TEST_F(MenuActionsTest, ImportWithTheSimpleTemplateSaysToChooseAGstTemplate)
 {
     const std::string workbook = dir.file("menu.xlsx");
     write_menu_template(workbook);
-    actions.open_name = QString::fromStdString(workbook);
+    actions->open_name = QString::fromStdString(workbook);
     answers.box();
-    actions.import_menu_excel();
+    actions->import_menu_excel();
     ASSERT_EQ(answers.seen().size(), 1u);
     EXPECT_THAT(answers.seen()[0].text.toStdString(),
         StartsWith("Imported: 3 added, 0 updated, 0 failed.\nGST % saved from Excel (default: 5.00%).\n"
@@ -337,38 +317,38 @@ TEST_F(MenuActionsTest, UnreadableAndEmptyWorkbooksAreRefused)
     for (const auto &c : cases) {
         const std::string path = dir.file(std::string(c.what) + ".xlsx");
         c.make(path);
-        actions.open_name = QString::fromStdString(path);
+        actions->open_name = QString::fromStdString(path);
         answers.clear();
         answers.box();
-        actions.import_menu_excel();
+        actions->import_menu_excel();
         ASSERT_EQ(answers.seen().size(), 1u) << c.what;
         EXPECT_EQ(answers.seen()[0].title, QStringLiteral("Import failed")) << c.what;
         EXPECT_THAT(answers.seen()[0].text.toStdString(), StartsWith(c.text)) << c.what;
     }
-    EXPECT_TRUE(host.statuses.isEmpty());
+    EXPECT_TRUE(statuses.isEmpty());
 }
 
 TEST_F(MenuActionsTest, ExportAndTemplateGetTheXlsxSuffix)
 {
     db.add_local_item("Masala Tea", Decimal::parse("20"), "Tea", Decimal::parse("5"));
     db.add_local_item("Samosa", Decimal::parse("15"), "Snacks");
-    actions.save_name = QString::fromStdString(dir.file("exported"));
+    actions->save_name = QString::fromStdString(dir.file("exported"));
     answers.box();
-    actions.export_menu_excel();
+    actions->export_menu_excel();
     EXPECT_EQ(
-        actions.asked.last(), QStringLiteral("Export menu Excel|TilloWave_menu.xlsx|Excel files (*.xlsx)"));
+        actions->asked.last(), QStringLiteral("Export menu Excel|TilloWave_menu.xlsx|Excel files (*.xlsx)"));
     const QString exported = QString::fromStdString(dir.file("exported.xlsx"));
     EXPECT_TRUE(QFileInfo::exists(exported));
     EXPECT_EQ(answers.seen().back().text, QStringLiteral("Saved:\n") + exported);
-    EXPECT_EQ(host.statuses.last(), QStringLiteral("Exported 2 menu items"));
+    EXPECT_EQ(statuses.last(), QStringLiteral("Exported 2 menu items"));
     EXPECT_EQ(parse_menu_workbook(exported.toStdString()).rows.size(), 2u);
 
     // The template asks for no session at all.
-    host.logged_in = false;
-    actions.save_name = QString::fromStdString(dir.file("blank.XLSX"));
+    session.logout();
+    actions->save_name = QString::fromStdString(dir.file("blank.XLSX"));
     answers.box();
-    actions._download_menu_template();
-    EXPECT_EQ(actions.asked.last(),
+    actions->_download_menu_template();
+    EXPECT_EQ(actions->asked.last(),
         QStringLiteral("Save menu Excel template|TilloWave_menu_template.xlsx|Excel files (*.xlsx)"));
     EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(dir.file("blank.XLSX"))));
     EXPECT_EQ(answers.seen().back().title, QStringLiteral("Template saved"));
@@ -378,21 +358,20 @@ TEST_F(MenuActionsTest, ExportAndTemplateGetTheXlsxSuffix)
 
 TEST_F(MenuActionsTest, GuardsAskForASessionAndAnOwnerOrManager)
 {
-    host.logged_in = false;
-    actions.add_item();
-    actions.import_menu_excel();
+    session.logout();
+    actions->add_item();
+    actions->import_menu_excel();
     EXPECT_TRUE(answers.seen().empty());
-    EXPECT_TRUE(actions.asked.isEmpty());
+    EXPECT_TRUE(actions->asked.isEmpty());
 
-    host.logged_in = true;
-    host.admin = false;
+    sign_in(session, server, "cashier", "S1");
     const struct {
         std::function<void()> run;
         const char *notice;
     } cases[] = {
-        { [&] { actions.add_item(); }, "Only owner or manager can add menu items." },
-        { [&] { actions.import_menu_excel(); }, "Only owner or manager can import the menu." },
-        { [&] { actions.export_menu_excel(); }, "Only owner or manager can export the menu." },
+        { [&] { actions->add_item(); }, "Only owner or manager can add menu items." },
+        { [&] { actions->import_menu_excel(); }, "Only owner or manager can import the menu." },
+        { [&] { actions->export_menu_excel(); }, "Only owner or manager can export the menu." },
     };
     for (const auto &c : cases) {
         answers.clear();
@@ -404,26 +383,25 @@ TEST_F(MenuActionsTest, GuardsAskForASessionAndAnOwnerOrManager)
     }
     answers.clear();
     const std::string id = db.add_local_item("Masala Tea", Decimal::parse("20"), "Tea");
-    actions.edit_item(id);
-    actions.delete_menu_item(id, "Masala Tea");
+    actions->edit_item(id);
+    actions->delete_menu_item(id, "Masala Tea");
     EXPECT_TRUE(answers.seen().empty()) << "edit and delete stop without a notice";
-    EXPECT_TRUE(actions.asked.isEmpty());
+    EXPECT_TRUE(actions->asked.isEmpty());
 }
 
 TEST_F(MenuActionsTest, AddThroughTheDialogPreselectsTheShownCategory)
 {
     db.add_local_item("Cold Coffee", Decimal::parse("40"), "Drinks");
-    host.category = "Drinks";
     QString preselected;
     answers.dialog<AddItemDialog>([&](AddItemDialog &dialog) {
         preselected = QString::fromStdString(dialog.values().category);
         child<QLineEdit>(dialog, "itemName")->setText(QStringLiteral("  Iced Tea "));
         child<QLineEdit>(dialog, "itemPrice")->setText(QStringLiteral("35"));
     });
-    actions.add_item();
+    actions->add_item(std::string("Drinks"));
     EXPECT_EQ(preselected, QStringLiteral("Drinks"));
-    EXPECT_EQ(host.statuses, QStringList({ QStringLiteral("Added: Iced Tea") }));
-    EXPECT_EQ(host.category_reloads, 1);
+    EXPECT_EQ(statuses, QStringList({ QStringLiteral("Added: Iced Tea") }));
+    EXPECT_EQ(category_reloads, 1);
     const auto posted = server.requests_to("/api/v1/shops/S1/menu/items");
     ASSERT_EQ(posted.size(), 1u);
     const Json body = Json::parse(posted[0].body);
@@ -434,13 +412,13 @@ TEST_F(MenuActionsTest, AddThroughTheDialogPreselectsTheShownCategory)
 
     // Delete asks first; No changes nothing.
     answers.box(QMessageBox::No);
-    actions.delete_menu_item(db.find_item_by_name("Iced Tea")->id, "Iced Tea");
+    actions->delete_menu_item(db.find_item_by_name("Iced Tea")->id, "Iced Tea");
     EXPECT_EQ(answers.seen().back().title, QStringLiteral("Delete item"));
     EXPECT_EQ(answers.seen().back().text,
         QStringLiteral(
             "Delete \u201cIced Tea\u201d from the menu?\n(It will no longer appear for billing.)"));
     EXPECT_TRUE(db.find_item_by_name("Iced Tea"));
-    EXPECT_EQ(host.item_reloads, 0);
+    EXPECT_EQ(item_reloads, 0);
 }
 
 TEST(AddItemDialogEntries, CategoriesAreTrimmedFoldedAndCompleted)

@@ -258,11 +258,11 @@ TEST_F(LiveSalesTabTest, TheOwnersTabIsBoundAndLogoutUnbindsIt)
     open_window();
     sign_in();
     ASSERT_TRUE(tab_visible(LIVE_SALES_TAB));
-    OwnerReportsPage *page = window->reports_page();
-    ASSERT_EQ(window->tabs()->widget(LIVE_SALES_TAB), page);
+    auto *page = qobject_cast<OwnerReportsPage *>(tabs()->widget(LIVE_SALES_TAB));
+    ASSERT_NE(page, nullptr);
     EXPECT_EQ(summaries(), 1u);
     EXPECT_EQ(page->findChild<QLabel *>(QStringLiteral("heroTotal"))->text(), QStringLiteral("₹80.00"));
-    window->tabs()->setCurrentIndex(LIVE_SALES_TAB); // within 8 s of the last refresh
+    tabs()->setCurrentIndex(LIVE_SALES_TAB); // within 8 s of the last refresh
     EXPECT_EQ(summaries(), 1u);
 
     window->logout();

@@ -7,12 +7,12 @@
 #include "ui/admin/add_item_dialog.h"
 #include "ui/admin/admin_page.h"
 #include "ui/billing/item_grid.h"
-#include "ui/admin/pos_back_office.h"
-#include "ui/billing/pos_billing.h"
 
 #include <gmock/gmock.h>
 
+#include <QAction>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTabWidget>
 
 namespace brewnest::testing {
@@ -40,21 +40,20 @@ protected:
         ASSERT_FALSE(on_login_page());
     }
     std::size_t staff_loads() const { return server.requests_to(STAFF).size(); }
-
-    ModalAnswers answers;
+    AdminPage &admin_page() const { return *window->findChild<AdminPage *>(); }
 };
 
 TEST_F(PosBackOfficeTest, OwnersGetABoundAdminTabThatReloadsAtMostEveryThirtySeconds)
 {
     open_as("owner");
     ASSERT_TRUE(tab_visible(ADMIN_TAB));
-    AdminPage &page = window->back_office().admin_page();
+    AdminPage &page = admin_page();
     EXPECT_EQ(staff_rows(page).size(), 1);
     EXPECT_THAT(label_texts(page, "kvValue").toStdString(), ::testing::HasSubstr("Chai Point|S1|1 active"));
     const std::size_t loads = staff_loads();
-    window->tabs()->setCurrentIndex(ADMIN_TAB);
-    window->tabs()->setCurrentIndex(0);
-    window->tabs()->setCurrentIndex(ADMIN_TAB);
+    tabs()->setCurrentIndex(ADMIN_TAB);
+    tabs()->setCurrentIndex(0);
+    tabs()->setCurrentIndex(ADMIN_TAB);
     EXPECT_EQ(staff_loads(), loads) << "chosen again within 30 seconds";
 }
 
@@ -62,7 +61,7 @@ TEST_F(PosBackOfficeTest, MenuActionsRunFromTheAdminPageAndTheCards)
 {
     open_as("manager");
     ASSERT_TRUE(tab_visible(ADMIN_TAB));
-    AdminPage &page = window->back_office().admin_page();
+    AdminPage &page = admin_page();
     answers.dialog<AddItemDialog>([](AddItemDialog &dialog) {
         child<QLineEdit>(dialog, "itemName")->setText(QStringLiteral("Lemon Tea"));
         child<QLineEdit>(dialog, "itemPrice")->setText(QStringLiteral("18"));
@@ -72,7 +71,9 @@ TEST_F(PosBackOfficeTest, MenuActionsRunFromTheAdminPageAndTheCards)
     ASSERT_TRUE(db->find_item_by_name("Lemon Tea"));
 
     answers.box(QMessageBox::Yes);
-    emit window->billing().grid().delete_requested(QStringLiteral("i-chai"), QStringLiteral("Masala Chai"));
+    auto *chai = window->findChild<ProductCard *>(QStringLiteral("productCard"));
+    ASSERT_NE(chai, nullptr);
+    chai->context_menu()->actions().at(1)->trigger(); // Delete item
     EXPECT_EQ(status(), QStringLiteral("Deleted: Masala Chai"));
     EXPECT_FALSE(db->find_item_by_name("Masala Chai"));
     EXPECT_TRUE(answers.idle());
@@ -83,7 +84,7 @@ TEST_F(PosBackOfficeTest, CashiersGetNoAdminTabAndTheActionsSaySo)
     open_as("cashier");
     EXPECT_FALSE(tab_visible(ADMIN_TAB));
     answers.box();
-    window->import_menu_excel();
+    button_with_text(admin_page(), QStringLiteral("Import Excel"))->click();
     ASSERT_EQ(answers.seen().size(), 1u);
     EXPECT_EQ(answers.seen()[0].title, QStringLiteral("Admin only"));
     EXPECT_EQ(answers.seen()[0].text, QStringLiteral("Only owner or manager can import the menu."));

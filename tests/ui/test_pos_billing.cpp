@@ -2,20 +2,20 @@
 // the ☰ badge and the texts around a sign-out with bills still queued.
 #include "shell_fixture.h"
 
+#include "ui/billing/cart_panel.h"
 #include "ui/billing/item_grid.h"
 #include "ui/billing/more_menu.h"
-#include "ui/billing/pos_billing.h"
 
 #include <QTest>
-#include <QVBoxLayout>
 
 namespace brewnest {
 namespace {
 
-using testing::MessageBoxCatcher;
+using testing::child;
+using testing::live_children;
+using testing::nth;
 using testing::ScriptedAnswer;
 using testing::ShellTest;
-using testing::wait_until;
 
 class PosBillingTest : public ShellTest {
 protected:
@@ -38,15 +38,16 @@ protected:
         db->set_shortcut_key(chai->id, std::string("7"));
     }
 
-    int rows() const { return window->frame().cart_layout->count() - 1; } // the list ends with a stretch
+    QFrame &order_panel() const { return *child<QFrame>(*window, "orderPanel"); }
+    int rows() const { return static_cast<int>(live_children<CartLineRow>(*window, "cartLine").size()); }
 
     // Pays the order and closes the receipt box.
     void pay()
     {
-        MessageBoxCatcher box;
-        box.arm();
-        window->frame().pay_btn->click();
-        EXPECT_EQ(box.title, QStringLiteral("Receipt"));
+        answers.clear();
+        answers.box();
+        child<QPushButton>(order_panel(), "payBtn")->click();
+        EXPECT_EQ(answers.last().title, QStringLiteral("Receipt"));
     }
 };
 
@@ -62,17 +63,16 @@ TEST_F(PosBillingTest, AFavouriteNumberTypedOnTheWindowRingsUpItsItem)
 TEST_F(PosBillingTest, EnterPaysOnlyOnTheBillingTab)
 {
     open_signed_in("owner");
-    MessageBoxCatcher box;
-    box.arm();
+    answers.box();
     QTest::keyClick(window.get(), Qt::Key_Return);
-    EXPECT_EQ(box.title, QStringLiteral("Order is empty"));
+    EXPECT_EQ(answers.last().title, QStringLiteral("Order is empty"));
 
-    window->tabs()->setCurrentIndex(1); // Live sales
-    box.title.clear();
+    tabs()->setCurrentIndex(1); // Live sales
+    answers.clear();
     QTest::keyClick(window.get(), Qt::Key_7);
     QTest::keyClick(window.get(), Qt::Key_Return);
     QTest::qWait(50);
-    EXPECT_TRUE(box.title.isEmpty());
+    EXPECT_TRUE(answers.seen().empty());
     EXPECT_TRUE(window->cart.lines.empty());
 }
 
@@ -80,33 +80,32 @@ TEST_F(PosBillingTest, EnterPaysOnlyOnTheBillingTab)
 TEST_F(PosBillingTest, ReturnThatSignsInDoesNotAlsoPay)
 {
     open_window();
-    LoginPage *page = window->login_page();
+    LoginPage *page = login_page();
     window->show();
     page->username_field()->setText(QStringLiteral("ravi.k"));
     QTRY_VERIFY_WITH_TIMEOUT(page->shop_combo()->isEnabled(), 5000);
     page->password_field()->setText(QStringLiteral("secret"));
     page->password_field()->setFocus();
-    MessageBoxCatcher box;
-    box.arm();
     QTest::keyClick(page->password_field(), Qt::Key_Return);
     QTest::qWait(50);
     EXPECT_FALSE(on_login_page());
-    EXPECT_TRUE(box.title.isEmpty()) << box.title.toStdString();
+    EXPECT_TRUE(answers.seen().empty()) << answers.last().title.toStdString();
 }
 
 TEST_F(PosBillingTest, ACardClickAndThePayButtonSaveTheBillAndStartItsUpload)
 {
     open_signed_in();
-    const auto cards = window->frame().grid_host->findChildren<ProductCard *>();
+    const auto cards = window->findChildren<ProductCard *>(QStringLiteral("productCard"));
     ASSERT_EQ(cards.size(), 1);
     QTest::mousePress(cards.front(), Qt::LeftButton);
     QTest::mousePress(cards.front(), Qt::LeftButton);
-    EXPECT_EQ(window->frame().total->text(), QStringLiteral("₹40.00"));
+    EXPECT_EQ(child<QLabel>(order_panel(), "totalBig")->text(), QStringLiteral("₹40.00"));
     pay();
     ASSERT_EQ(db->list_recent_bills().size(), 1u);
     EXPECT_TRUE(window->cart.lines.empty());
-    EXPECT_TRUE(wait_until([this] { return status() == QStringLiteral("Synced 1. All bills up to date"); }))
-        << status().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([this] {
+        return status() == QStringLiteral("Synced 1. All bills up to date");
+    })) << status().toStdString();
     EXPECT_EQ(server.requests_to("/api/v1/shops/S1/bills/sync").size(), 1u);
 }
 
@@ -114,18 +113,23 @@ TEST_F(PosBillingTest, SignedOutWithQueuedBillsTheTextsCountThem)
 {
     server.answer("POST", "/api/v1/shops/S1/bills/sync", ScriptedAnswer::json(503, R"({"detail": "busy"})"));
     open_signed_in();
+    ProductCard *chai = window->findChild<ProductCard *>(QStringLiteral("productCard"));
+    ASSERT_NE(chai, nullptr);
     for (int i = 0; i < 2; ++i) {
-        window->billing().cart_panel().add_to_cart(db->find_item_by_name("Masala Chai")->id, "Masala Chai", Decimal(20));
+        QTest::mousePress(chai, Qt::LeftButton);
         pay();
-        ASSERT_TRUE(wait_until([this] { return !window->billing().sync().running(); }));
+        // The run's report replaces "Syncing …".
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !status().startsWith(QStringLiteral("Syncing")); }))
+            << status().toStdString();
     }
     window->refresh_sync_badge();
-    EXPECT_EQ(window->billing().more_menu().popup()->sync_row()->title(), QStringLiteral("Sync data (2 pending)"));
-    EXPECT_EQ(window->frame().more_btn->toolTip(), QStringLiteral("Sync data (2 pending)"));
+    EXPECT_EQ(nth<MoreMenuRow>(*window, "moreMenuRow", 0)->title(), QStringLiteral("Sync data (2 pending)"));
+    EXPECT_EQ(child<QPushButton>(*window, "moreMenuBtn")->toolTip(), QStringLiteral("Sync data (2 pending)"));
 
     window->logout();
     EXPECT_EQ(status(), QStringLiteral("Signed out — 2 bill(s) waiting to sync after next login"));
-    window->trigger_sync();
+    child<QPushButton>(*window, "moreMenuBtn")->click();
+    QTest::mousePress(nth<MoreMenuRow>(*window, "moreMenuRow", 0), Qt::LeftButton); // sync now
     EXPECT_EQ(status(), QStringLiteral("2 bill(s) not synced — login required"));
 }
 

@@ -1,10 +1,9 @@
 #include "billing_fixture.h"
 
 #include "db_conn.h"
-#include "test_http_server.h"
 #include "ui/billing/more_menu.h"
-#include "ui/billing/more_menu_actions.h"
 #include "ui/billing/sync_worker.h"
+#include "ui/day/day_actions.h"
 
 #include <SQLiteCpp/Statement.h>
 
@@ -15,16 +14,18 @@ namespace brewnest {
 namespace {
 
 using testing::BillingTest;
-using testing::close_next_box;
+using testing::nth;
 using testing::ScriptedAnswer;
-using testing::SeenBox;
-using testing::TestHttpServer;
 
 constexpr char BILLS_PATH[] = "/api/v1/shops/shop-1/bills/sync";
 
 class SyncTest : public BillingTest {
 protected:
-    void SetUp() override { host.client = std::make_shared<ApiClient>(server.base_url(), "token-1"); }
+    void SetUp() override
+    {
+        status.listen(&sync);
+        QObject::connect(&sync, &BackgroundSync::pending_changed, [this] { ++badge_refreshes; });
+    }
 
     void sell(const char *name = "Masala Tea")
     {
@@ -39,16 +40,16 @@ protected:
         QTRY_COMPARE_WITH_TIMEOUT(reported.count(), count, 20000);
     }
 
-    TestHttpServer server;
-    BackgroundSync sync{db, host};
+    BackgroundSync sync { db, session };
+    int badge_refreshes = 0;
 };
 
 TEST_F(SyncTest, NothingQueuedChangesNothing)
 {
     sync.trigger_sync();
-    EXPECT_TRUE(host.statuses.empty());
+    EXPECT_TRUE(status.lines.empty());
     EXPECT_EQ(sync.worker(), nullptr);
-    EXPECT_EQ(host.badge_refreshes, 1);
+    EXPECT_EQ(badge_refreshes, 1);
 }
 
 TEST_F(SyncTest, SignedOutItSaysHowManyWaitForALogin)
@@ -56,11 +57,11 @@ TEST_F(SyncTest, SignedOutItSaysHowManyWaitForALogin)
     sell();
     sell();
     sell();
-    host.logged_in = false;
+    session.logout();
     sync.trigger_sync();
-    EXPECT_EQ(host.last_status(), QStringLiteral("3 bill(s) not synced — login required"));
+    EXPECT_EQ(status.last(), QStringLiteral("3 bill(s) not synced — login required"));
     EXPECT_EQ(sync.worker(), nullptr);
-    EXPECT_TRUE(server.requests().empty());
+    EXPECT_TRUE(server.requests_to(BILLS_PATH).empty());
 }
 
 TEST_F(SyncTest, ASlowRunIsNotJoinedByASecondWorkerAndLeavesTheNewBillPending)
@@ -73,25 +74,25 @@ TEST_F(SyncTest, ASlowRunIsNotJoinedByASecondWorkerAndLeavesTheNewBillPending)
     QSignalSpy reported(&sync, &BackgroundSync::run_reported);
     sell();
     sync.trigger_sync();
-    EXPECT_EQ(host.last_status(), QStringLiteral("Syncing 1 bill(s)..."));
+    EXPECT_EQ(status.last(), QStringLiteral("Syncing 1 bill(s)..."));
     const SyncWorker *first = sync.worker();
     ASSERT_NE(first, nullptr);
     QTRY_COMPARE_WITH_TIMEOUT(server.requests_to(BILLS_PATH).size(), std::size_t(1), 10000);
 
     sell("Samosa"); // saved while the upload is under way
-    const std::size_t statuses = host.statuses.size();
+    const qsizetype statuses = status.lines.size();
     sync.trigger_sync();
     EXPECT_EQ(sync.worker(), first);
-    EXPECT_EQ(host.statuses.size(), statuses);
+    EXPECT_EQ(status.lines.size(), statuses);
 
     wait_for_report(reported);
-    EXPECT_EQ(host.last_status(), QStringLiteral("Synced 1. 1 still pending"));
+    EXPECT_EQ(status.last(), QStringLiteral("Synced 1. 1 still pending"));
     EXPECT_EQ(server.requests_to(BILLS_PATH).size(), 1u);
 
     // The next trigger takes the bill saved meanwhile.
     sync.trigger_sync();
     wait_for_report(reported, 2);
-    EXPECT_EQ(host.last_status(), QStringLiteral("Synced 1. All bills up to date"));
+    EXPECT_EQ(status.last(), QStringLiteral("Synced 1. All bills up to date"));
     EXPECT_TRUE(db.pending_sync().empty());
 }
 
@@ -107,10 +108,10 @@ TEST_F(SyncTest, ARefusedUploadIsCountedNamedAndStaysQueued)
     sell("Samosa");
     sync.trigger_sync();
     wait_for_report(reported);
-    const QString status = host.last_status();
-    EXPECT_TRUE(status.startsWith(QStringLiteral("Synced 1, failed 1 — "))) << status.toStdString();
-    EXPECT_TRUE(status.contains(QStringLiteral("bill refused"))) << status.toStdString();
-    EXPECT_TRUE(status.endsWith(QStringLiteral(". 1 pending"))) << status.toStdString();
+    const QString line = status.last();
+    EXPECT_TRUE(line.startsWith(QStringLiteral("Synced 1, failed 1 — "))) << line.toStdString();
+    EXPECT_TRUE(line.contains(QStringLiteral("bill refused"))) << line.toStdString();
+    EXPECT_TRUE(line.endsWith(QStringLiteral(". 1 pending"))) << line.toStdString();
     EXPECT_EQ(db.pending_sync().size(), 1u);
 }
 
@@ -122,9 +123,9 @@ TEST_F(SyncTest, AFlushThatFailsAsAWholeReportsTheSyncError)
     QSignalSpy reported(&sync, &BackgroundSync::run_reported);
     sync.trigger_sync();
     wait_for_report(reported);
-    const QString status = host.last_status();
-    EXPECT_TRUE(status.startsWith(QStringLiteral("Sync error: "))) << status.toStdString();
-    EXPECT_TRUE(status.endsWith(QStringLiteral(". 1 pending"))) << status.toStdString();
+    const QString line = status.last();
+    EXPECT_TRUE(line.startsWith(QStringLiteral("Sync error: "))) << line.toStdString();
+    EXPECT_TRUE(line.endsWith(QStringLiteral(". 1 pending"))) << line.toStdString();
 }
 
 TEST_F(SyncTest, ACounterCloseIsPostedOrKeptLocallyWithAWarning)
@@ -134,20 +135,22 @@ TEST_F(SyncTest, ACounterCloseIsPostedOrKeptLocallyWithAWarning)
     close.cashier = "ravi";
     close.counted_cash = Decimal(500);
     server.answer("POST", "/api/v1/shops/shop-1/counter-close/sync", ScriptedAnswer::json(200, R"({"ok": true})"));
-    post_counter_close(host, db, close);
-    EXPECT_EQ(host.last_status(), QStringLiteral("Counter close saved and sent to owner"));
+    QWidget window;
+    auto *actions = new DayActions(db, session, dir.file("receipts"), &window);
+    status.listen(actions);
+    actions->post_counter_close(close);
+    EXPECT_EQ(status.last(), QStringLiteral("Counter close saved and sent to owner"));
     EXPECT_TRUE(db.pending_closes().empty());
     const auto posted = server.requests_to("/api/v1/shops/shop-1/counter-close/sync");
     ASSERT_EQ(posted.size(), 1u);
     EXPECT_NE(posted[0].body.find("\"cashier\""), std::string::npos);
 
     server.answer("POST", "/api/v1/shops/shop-1/counter-close/sync", ScriptedAnswer::json(500, R"({"detail": "down"})"));
-    SeenBox box;
-    close_next_box(box);
-    post_counter_close(host, db, close);
-    EXPECT_TRUE(host.last_status().startsWith(QStringLiteral("Counter close saved locally — sync failed: ")));
-    EXPECT_EQ(box.title, QStringLiteral("Sync pending"));
-    EXPECT_TRUE(box.text.startsWith(QStringLiteral(
+    answers.box();
+    actions->post_counter_close(close);
+    EXPECT_TRUE(status.last().startsWith(QStringLiteral("Counter close saved locally — sync failed: ")));
+    EXPECT_EQ(answers.last().title, QStringLiteral("Sync pending"));
+    EXPECT_TRUE(answers.last().text.startsWith(QStringLiteral(
         "Saved on this PC. It will be sent to the owner automatically at the next successful sync.\n\n")));
     EXPECT_EQ(db.pending_closes().size(), 1u);
 }
@@ -184,54 +187,63 @@ TEST(PopoverPlacement, StaysEightPixelsInsideTheAvailableArea)
 class MoreMenuTest : public ::testing::Test {
 protected:
     QWidget window;
-    QPushButton *button = new QPushButton(QStringLiteral("☰"), &window);
-    MoreMenu menu{button, &window};
+    MoreMenu *button = new MoreMenu(&window);
+    MoreMenuPopup *popup = button->popup();
 
-    void SetUp() override
+    void SetUp() override { window.show(); }
+
+    // Sync now, recent bills, close counter.
+    MoreMenuRow *row(int index) const { return nth<MoreMenuRow>(*popup, "moreMenuRow", index); }
+    // Clicks until the popover opens: clicks within the reopen guard only close it.
+    bool reopen() const
     {
-        button->setCheckable(true);
-        window.show();
+        return QTest::qWaitFor([this] {
+            button->click();
+            return popup->isVisible();
+        });
     }
 };
 
 TEST_F(MoreMenuTest, TheButtonOpensAndClosesThePopover)
 {
+    EXPECT_EQ(button->text(), QStringLiteral("☰"));
+    EXPECT_EQ(button->objectName(), QStringLiteral("moreMenuBtn"));
     button->click();
-    EXPECT_TRUE(menu.popup()->isVisible());
+    EXPECT_TRUE(popup->isVisible());
     EXPECT_TRUE(button->isChecked());
     button->click();
-    EXPECT_FALSE(menu.popup()->isVisible());
+    EXPECT_FALSE(popup->isVisible());
     EXPECT_FALSE(button->isChecked());
     // A click right after closing (the outside click that closed it) does not reopen it.
     button->click();
-    EXPECT_FALSE(menu.popup()->isVisible());
-    QTRY_VERIFY_WITH_TIMEOUT(!menu.just_closed(), 2000);
-    button->click();
-    EXPECT_TRUE(menu.popup()->isVisible());
+    EXPECT_FALSE(popup->isVisible());
+    EXPECT_TRUE(reopen());
 }
 
 TEST_F(MoreMenuTest, ARowHidesThePopoverThenReports)
 {
-    QSignalSpy synced(menu.popup(), &MoreMenuPopup::sync_clicked);
-    QSignalSpy closing(menu.popup(), &MoreMenuPopup::close_clicked);
+    QSignalSpy synced(popup, &MoreMenuPopup::sync_clicked);
+    QSignalSpy closing(popup, &MoreMenuPopup::close_clicked);
     button->click();
-    QTest::mousePress(menu.popup()->sync_row(), Qt::LeftButton);
+    QTest::mousePress(row(0), Qt::LeftButton);
     EXPECT_EQ(synced.count(), 1);
-    EXPECT_FALSE(menu.popup()->isVisible());
+    EXPECT_FALSE(popup->isVisible());
     EXPECT_FALSE(button->isChecked());
-    QTRY_VERIFY_WITH_TIMEOUT(!menu.just_closed(), 2000);
-    button->click();
-    QTest::mousePress(menu.popup()->close_row(), Qt::LeftButton);
+    ASSERT_TRUE(reopen());
+    QTest::mousePress(row(2), Qt::LeftButton);
     EXPECT_EQ(closing.count(), 1);
 }
 
 TEST_F(MoreMenuTest, TheSyncRowShowsThePendingCount)
 {
-    EXPECT_EQ(menu.popup()->sync_row()->title(), QStringLiteral("Sync data"));
-    menu.popup()->apply_labels(4);
-    EXPECT_EQ(menu.popup()->sync_row()->title(), QStringLiteral("Sync data (4 pending)"));
-    EXPECT_EQ(menu.popup()->recent_row()->title(), QStringLiteral("Recent bills"));
-    EXPECT_EQ(menu.popup()->close_row()->title(), QStringLiteral("Close counter"));
+    EXPECT_EQ(row(0)->title(), QStringLiteral("Sync data"));
+    button->show_pending(4);
+    EXPECT_EQ(row(0)->title(), QStringLiteral("Sync data (4 pending)"));
+    EXPECT_EQ(button->toolTip(), QStringLiteral("Sync data (4 pending)"));
+    EXPECT_EQ(row(1)->title(), QStringLiteral("Recent bills"));
+    EXPECT_EQ(row(2)->title(), QStringLiteral("Close counter"));
+    button->show_pending(0);
+    EXPECT_EQ(row(0)->title(), QStringLiteral("Sync data"));
 }
 
 } // namespace

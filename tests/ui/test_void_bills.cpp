@@ -13,14 +13,13 @@
 
 #include <QComboBox>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QTableWidget>
 
 namespace brewnest {
 namespace {
 
 using testing::BillingTest;
-using testing::close_next_box;
-using testing::SeenBox;
 
 TEST(SpreadQuantity, FollowsTheOldProportionsAndKeepsEveryLine)
 {
@@ -158,18 +157,17 @@ TEST_F(VoidBillsTest, ACorrectionIsSavedQueuedAndReprinted)
     dialog.table()->selectRow(0);
     dialog.findChild<QComboBox *>(QStringLiteral("voidReason"))->setCurrentIndex(1);
     dialog.findChild<QLineEdit *>(QStringLiteral("voidNote"))->setText(QStringLiteral("typed twice"));
-    SeenBox done;
-    close_next_box(done);
+    answers.box();
     dialog.findChild<QPushButton *>(QStringLiteral("payBtn"))->click();
 
-    EXPECT_EQ(done.title, QStringLiteral("Bill updated"));
+    EXPECT_EQ(answers.last().title, QStringLiteral("Bill updated"));
     const QString file = QString::fromStdString(receipts) + QStringLiteral("/T-0001.txt");
-    EXPECT_TRUE(done.text.startsWith(
+    EXPECT_TRUE(answers.last().text.startsWith(
         QStringLiteral("Bill T-0001 updated.\nPrinted on 127.0.0.1:%1\n").arg(printer.port())))
-        << done.text.toStdString();
-    EXPECT_TRUE(done.text.endsWith(
+        << answers.last().text.toStdString();
+    EXPECT_TRUE(answers.last().text.endsWith(
         QStringLiteral("\nFile: ") + file + QStringLiteral("\nDuplicate bill — typed twice")))
-        << done.text.toStdString();
+        << answers.last().text.toStdString();
     EXPECT_TRUE(QFileInfo::exists(file));
     EXPECT_EQ(printer.connections(2).at(1), build_escpos(testing::read_file(file.toStdString())))
         << "the corrected receipt, and a correction never opens the drawer";
@@ -191,22 +189,20 @@ TEST_F(VoidBillsTest, AfterTheCounterIsClosedOnlyTheOwnerMayCorrect)
     VoidBillsDialog cashier(db, false, "ravi", receipts);
     cashier.table()->item(0, VoidBillsDialog::COL_QTY)->setText(QStringLiteral("6"));
     cashier.table()->selectRow(0);
-    SeenBox refused;
-    close_next_box(refused);
+    answers.box();
     cashier.findChild<QPushButton *>(QStringLiteral("payBtn"))->click();
-    EXPECT_EQ(refused.title, QStringLiteral("Cannot update bill"));
-    EXPECT_EQ(refused.text, QStringLiteral("Counter is closed. Ask the owner to edit this bill."));
+    EXPECT_EQ(answers.last().title, QStringLiteral("Cannot update bill"));
+    EXPECT_EQ(answers.last().text, QStringLiteral("Counter is closed. Ask the owner to edit this bill."));
     EXPECT_EQ(line_qtys(cashier.bills()[0].id), (std::vector<long long> { 2, 1, 1 }));
     EXPECT_EQ(cell(cashier, 0, VoidBillsDialog::COL_QTY), QStringLiteral("6")); // the table keeps the edit
 
     VoidBillsDialog owner(db, true, "owner", std::string());
     owner.table()->item(0, VoidBillsDialog::COL_QTY)->setText(QStringLiteral("6"));
     owner.table()->selectRow(0);
-    SeenBox done;
-    close_next_box(done);
+    answers.box();
     owner.findChild<QPushButton *>(QStringLiteral("payBtn"))->click();
-    EXPECT_EQ(done.title, QStringLiteral("Bill updated"));
-    EXPECT_FALSE(done.text.contains(QStringLiteral("File: ")));
+    EXPECT_EQ(answers.last().title, QStringLiteral("Bill updated"));
+    EXPECT_FALSE(answers.last().text.contains(QStringLiteral("File: ")));
     EXPECT_EQ(line_qtys(owner.bills()[0].id), (std::vector<long long> { 3, 2, 1 }));
 }
 
@@ -219,16 +215,14 @@ TEST_F(VoidBillsTest, VoidedAndUnselectedBillsAreNotChanged)
     EXPECT_EQ(cell(dialog, 0, VoidBillsDialog::COL_STATUS), QStringLiteral("VOIDED"));
     EXPECT_FALSE(dialog.table()->item(0, VoidBillsDialog::COL_QTY)->flags() & Qt::ItemIsEditable);
 
-    SeenBox none;
-    close_next_box(none);
+    answers.box();
     dialog.findChild<QPushButton *>(QStringLiteral("payBtn"))->click();
-    EXPECT_EQ(none.title, QStringLiteral("No bill selected"));
+    EXPECT_EQ(answers.last().title, QStringLiteral("No bill selected"));
 
     dialog.table()->selectRow(0);
-    SeenBox voided;
-    close_next_box(voided);
+    answers.box();
     dialog.findChild<QPushButton *>(QStringLiteral("payBtn"))->click();
-    EXPECT_EQ(voided.title, QStringLiteral("Already voided"));
+    EXPECT_EQ(answers.last().title, QStringLiteral("Already voided"));
 }
 
 } // namespace

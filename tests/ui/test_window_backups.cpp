@@ -7,7 +7,6 @@
 
 #include "ui/admin/admin_page.h"
 #include "ui/billing/more_menu.h"
-#include "ui/billing/pos_billing.h"
 #include "ui/day/counter_close.h"
 #include "workflows/backup_rotation.h"
 #include "workflows/backups.h"
@@ -48,14 +47,12 @@ protected:
             dialog->findChild<QLineEdit *>(QStringLiteral("closeCounted"))->setText(QStringLiteral("120"));
             dialog->findChild<QPushButton *>(QStringLiteral("closeSave"))->click();
         });
-        emit window->billing().more_menu().popup()->close_clicked();
+        emit window->findChild<MoreMenuPopup *>()->close_clicked();
     }
     std::vector<std::string> backups() const
     {
         return list_backups(backup_folder_beside(db->path()), "brewnest");
     }
-
-    ModalAnswers answers;
 };
 
 TEST_F(WindowBackupTest, StartUpAndEachSavedCloseBackUpOffTheGuiThread)

@@ -2,6 +2,7 @@
 
 #include "i18n/catalogue.h"
 
+#include <QAbstractButton>
 #include <QButtonGroup>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -43,45 +44,45 @@ TEST_F(ShellTest, RoleChangeMovesOffTabsTheRoleMayNotSee)
     open_window();
     answer_login("owner");
     sign_in();
-    window->tabs()->setCurrentIndex(ADMIN);
+    tabs()->setCurrentIndex(ADMIN);
     window->apply_role_ui();
-    EXPECT_EQ(window->tabs()->currentIndex(), ADMIN) << "an owner keeps the current tab";
+    EXPECT_EQ(tabs()->currentIndex(), ADMIN) << "an owner keeps the current tab";
 
-    window->tabs()->setCurrentIndex(LIVE_SALES);
+    tabs()->setCurrentIndex(LIVE_SALES);
     answer_login("manager");
     sign_in();
-    EXPECT_EQ(window->tabs()->currentIndex(), BILLING);
+    EXPECT_EQ(tabs()->currentIndex(), BILLING);
 
-    window->tabs()->setCurrentIndex(ADMIN);
+    tabs()->setCurrentIndex(ADMIN);
     answer_login("cashier");
     sign_in();
-    EXPECT_EQ(window->tabs()->currentIndex(), BILLING);
+    EXPECT_EQ(tabs()->currentIndex(), BILLING);
 }
 
 TEST_F(ShellTest, WelcomePillFallsBackToShopIdThenPos)
 {
     open_window();
-    const QLabel *welcome = window->frame().welcome;
+    const QLabel *welcome = this->welcome();
     EXPECT_EQ(welcome->text(), QStringLiteral("POS"));
     EXPECT_EQ(welcome->toolTip(), QStringLiteral("POS"));
 
     db->set_setting("shop_id", "S7");
-    window->_refresh_welcome_label();
+    window->apply_ui_language();
     EXPECT_EQ(welcome->text(), QStringLiteral("S7"));
 
     db->set_setting("username", "anita");
     db->set_setting("shop_name", "Anita Tea");
-    window->_refresh_welcome_label();
+    window->apply_ui_language();
     EXPECT_EQ(welcome->text(), QStringLiteral("anita · Anita Tea"));
     EXPECT_EQ(welcome->toolTip(), QStringLiteral("anita (cashier) · Anita Tea"));
-    EXPECT_FALSE(window->frame().user_pill->isHidden());
+    EXPECT_FALSE(child<QFrame>(*window, "userPill")->isHidden());
 }
 
 TEST_F(ShellTest, PendingCountCoversBillsAndVoids)
 {
     open_window();
     window->refresh_sync_badge();
-    EXPECT_EQ(window->frame().more_btn->toolTip(), catalogue("pos.more"));
+    EXPECT_EQ(child<QPushButton>(*window, "moreMenuBtn")->toolTip(), catalogue("pos.more"));
 
     queue_bills(3);
     const auto bills = db->list_recent_bills();
@@ -89,38 +90,41 @@ TEST_F(ShellTest, PendingCountCoversBillsAndVoids)
     db->void_bill(bills.front().local_id, "duplicate", "owner", true);
     EXPECT_EQ(window->pending_bill_count(), 4);
     window->refresh_sync_badge();
-    EXPECT_EQ(window->frame().more_btn->toolTip(),
+    EXPECT_EQ(child<QPushButton>(*window, "moreMenuBtn")->toolTip(),
         catalogue("pos.sync_data_pending", { { "count", QStringLiteral("4") } }));
 }
 
 TEST_F(ShellTest, BillingFrameCarriesTheThemedNames)
 {
     open_window();
-    const PosFrame &f = window->frame();
-    EXPECT_EQ(f.order_panel->objectName(), QStringLiteral("orderPanel"));
-    EXPECT_EQ(f.order_panel->minimumWidth(), 440);
-    EXPECT_EQ(f.order_panel->maximumWidth(), 480);
-    EXPECT_EQ(f.order_title->text(), catalogue("pos.current_order"));
-    EXPECT_EQ(f.total->objectName(), QStringLiteral("totalBig"));
-    EXPECT_EQ(f.total->text(), QStringLiteral("₹0.00"));
-    EXPECT_EQ(f.search->placeholderText(), catalogue("pos.search"));
-    EXPECT_EQ(f.more_btn->text(), QStringLiteral("☰"));
-    EXPECT_EQ(f.more_btn->size(), QSize(36, 36));
+    const auto *panel = child<QFrame>(*window, "orderPanel");
+    EXPECT_EQ(panel->minimumWidth(), 440);
+    EXPECT_EQ(panel->maximumWidth(), 480);
+    EXPECT_EQ(child<QLabel>(*panel, "sectionTitle")->text(), catalogue("pos.current_order"));
+    EXPECT_EQ(child<QLabel>(*panel, "totalBig")->text(), QStringLiteral("₹0.00"));
+    EXPECT_EQ(child<QLineEdit>(*window, "posSearch")->placeholderText(), catalogue("pos.search"));
+    const auto *more = child<QPushButton>(*window, "moreMenuBtn");
+    EXPECT_EQ(more->text(), QStringLiteral("☰"));
+    EXPECT_EQ(more->size(), QSize(36, 36));
 
-    EXPECT_TRUE(f.pay_group->exclusive());
-    EXPECT_TRUE(f.pay_cash->isChecked());
-    for (QPushButton *mode : { f.pay_cash, f.pay_upi, f.pay_comp })
-        EXPECT_EQ(mode->objectName(), QStringLiteral("payMode"));
-    EXPECT_EQ(f.pay_comp->toolTip(), catalogue("pos.comp_tooltip"));
+    const QList<QPushButton *> modes = panel->findChildren<QPushButton *>(QStringLiteral("payMode"));
+    ASSERT_EQ(modes.size(), 3);
+    ASSERT_NE(modes[0]->group(), nullptr);
+    EXPECT_TRUE(modes[0]->group()->exclusive());
+    EXPECT_TRUE(modes[0]->isChecked());
+    for (QPushButton *mode : modes)
+        EXPECT_EQ(mode->group(), modes[0]->group());
+    EXPECT_EQ(modes[2]->toolTip(), catalogue("pos.comp_tooltip"));
 
     // Cart rows go above the stretch that ends the list.
-    ASSERT_GE(f.cart_layout->count(), 1);
-    EXPECT_NE(f.cart_layout->itemAt(f.cart_layout->count() - 1)->spacerItem(), nullptr);
+    const auto *list = child<QScrollArea>(*panel, "")->widget()->layout();
+    ASSERT_GE(list->count(), 1);
+    EXPECT_NE(list->itemAt(list->count() - 1)->spacerItem(), nullptr);
 
-    EXPECT_EQ(window->tabs()->tabText(BILLING), QStringLiteral("Billing"));
-    EXPECT_EQ(window->tabs()->tabText(LIVE_SALES), QStringLiteral("Live sales"));
-    EXPECT_EQ(window->tabs()->tabText(ADMIN), QStringLiteral("Admin"));
-    EXPECT_EQ(f.logout_btn->text(), catalogue("pos.logout"));
+    EXPECT_EQ(tabs()->tabText(BILLING), QStringLiteral("Billing"));
+    EXPECT_EQ(tabs()->tabText(LIVE_SALES), QStringLiteral("Live sales"));
+    EXPECT_EQ(tabs()->tabText(ADMIN), QStringLiteral("Admin"));
+    EXPECT_EQ(child<QPushButton>(*tabs()->cornerWidget(), "ghostBtn")->text(), catalogue("pos.logout"));
     EXPECT_EQ(window->sync_timer.interval(), 15000);
     EXPECT_TRUE(window->sync_timer.isActive());
     EXPECT_EQ(window->pending_timer.interval(), 3000);
@@ -156,7 +160,7 @@ TEST_F(LoginPageTest, PrefilledNameLooksShopsUpOnce)
     db->set_setting("shop_id", "S2");
     auto page = make_page();
     EXPECT_EQ(lookups(), 0u);
-    ASSERT_TRUE(wait_until([&] { return page->shop_combo()->count() == 2; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->shop_combo()->count() == 2; }));
     EXPECT_TRUE(page->shop_combo()->isEnabled());
     EXPECT_EQ(page->shop_combo()->itemText(0), QStringLiteral("S1 — Chai Point"));
     EXPECT_EQ(page->shop_combo()->itemText(1), QStringLiteral("S2 — S2"));
@@ -174,12 +178,12 @@ TEST_F(LoginPageTest, LookupWaitsForSixCharactersAndTheDebounce)
     name->setText(QStringLiteral("98765"));
     EXPECT_TRUE(page->lookup_timer().isActive());
     EXPECT_EQ(page->lookup_timer().interval(), 450);
-    ASSERT_TRUE(wait_until([&] { return !page->lookup_timer().isActive(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->lookup_timer().isActive(); }));
     EXPECT_EQ(lookups(), 0u) << "five characters never ask the service";
 
     name->setText(QStringLiteral("987654"));
     EXPECT_EQ(lookups(), 0u);
-    ASSERT_TRUE(wait_until([&] { return lookups() == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lookups() == 1; }));
     EXPECT_EQ(page->shop_combo()->currentIndex(), 0) << "without a saved shop the first entry is taken";
 
     emit name->editingFinished();

@@ -3,7 +3,10 @@
 #include "db/local_db.h"
 #include "services/api_client.h"
 #include "ui/admin/add_item_dialog.h"
+#include "ui/admin/admin_page.h"
+#include "ui/billing/item_grid.h"
 #include "workflows/menu_edits.h"
+#include "workflows/session.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -40,43 +43,62 @@ template <class F> void reporting_failures(QWidget *parent, const char *title, F
 
 } // namespace
 
-MenuActions::MenuActions(MenuHost &host)
-    : host_(host)
+MenuActions::MenuActions(LocalDB &db, const Session &session, QWidget *window)
+    : QObject(window)
+    , db_(db)
+    , session_(session)
+    , window_(window)
 {
+}
+
+void MenuActions::take_requests_from(AdminPage &page, const ItemGrid &grid)
+{
+    connect(&page, &AdminPage::add_item_requested, this,
+        [this, &grid] { add_item(grid.current_category_name()); });
+    connect(&page, &AdminPage::import_menu_requested, this, &MenuActions::import_menu_excel);
+    connect(&page, &AdminPage::export_menu_requested, this, &MenuActions::export_menu_excel);
+    connect(&page, &AdminPage::download_template_requested, this, &MenuActions::_download_menu_template);
+    connect(&grid, &ItemGrid::edit_requested, this,
+        [this](const QString &item_id) { edit_item(item_id.toStdString()); });
+    connect(&grid, &ItemGrid::delete_requested, this, [this](const QString &item_id, const QString &name) {
+        delete_menu_item(item_id.toStdString(), name.toStdString());
+    });
 }
 
 bool MenuActions::_guard(const std::optional<QString> &refusal)
 {
-    if (!host_.require_login())
+    if (!session_.is_logged_in()) {
+        emit login_required();
         return false;
-    if (host_.can_admin())
+    }
+    if (session_.can_admin())
         return true;
     if (refusal)
-        QMessageBox::information(host_.dialog_parent(), QStringLiteral("Admin only"), *refusal);
+        QMessageBox::information(window_, QStringLiteral("Admin only"), *refusal);
     return false;
 }
 
 QString MenuActions::_open_file_name(const QString &title, const QString &filter)
 {
-    return QFileDialog::getOpenFileName(host_.dialog_parent(), title, QString(), filter);
+    return QFileDialog::getOpenFileName(window_, title, QString(), filter);
 }
 
 QString MenuActions::_save_file_name(const QString &title, const QString &proposed, const QString &filter)
 {
-    return QFileDialog::getSaveFileName(host_.dialog_parent(), title, proposed, filter);
+    return QFileDialog::getSaveFileName(window_, title, proposed, filter);
 }
 
 void MenuActions::_report(const ItemEditOutcome &outcome, bool categories_changed)
 {
     if (outcome.warning)
-        warn(host_.dialog_parent(), *outcome.warning);
+        warn(window_, *outcome.warning);
     if (!outcome.saved)
         return;
     if (categories_changed)
-        host_.reload_categories();
+        emit this->categories_changed();
     else
-        host_.reload_items();
-    host_.set_status(outcome.status);
+        emit items_changed();
+    emit status_changed(outcome.status);
 }
 
 std::optional<ItemValues> MenuActions::_run_item_dialog(AddItemDialog &dialog)
@@ -85,57 +107,57 @@ std::optional<ItemValues> MenuActions::_run_item_dialog(AddItemDialog &dialog)
         return std::nullopt;
     const ItemValues values = dialog.values();
     if (const auto refusal = check_item_values(values)) {
-        warn(host_.dialog_parent(), *refusal);
+        warn(window_, *refusal);
         return std::nullopt;
     }
     return values;
 }
 
-void MenuActions::add_item()
+void MenuActions::add_item(const std::optional<std::string> &category)
 {
     if (!_guard(QStringLiteral("Only owner or manager can add menu items.")))
         return;
-    LocalDB &db = host_.db();
+    LocalDB &db = db_;
     AddItemDialog dialog(dialog_categories(db), QStringLiteral("Add Menu Item"), QString(),
-        QStringLiteral("20"), host_.current_category_name(), std::nullopt, host_.dialog_parent());
+        QStringLiteral("20"), category, std::nullopt, window_);
     const std::optional<ItemValues> values = _run_item_dialog(dialog);
     if (!values)
         return;
-    reporting_failures(host_.dialog_parent(), "Save failed",
-        [&] { _report(add_menu_item(db, *host_.api(), host_.shop_id(), *values), true); });
+    reporting_failures(window_, "Save failed",
+        [&] { _report(add_menu_item(db, *session_.api(), session_.shop_id(), *values), true); });
 }
 
 void MenuActions::edit_item(const std::string &item_id)
 {
     if (!_guard(std::nullopt))
         return;
-    LocalDB &db = host_.db();
+    LocalDB &db = db_;
     const std::optional<ItemRow> item = db.get_item(item_id);
     if (!item)
         return;
     const std::string category = db.category_name(item->category_id).value_or("Tea");
     AddItemDialog dialog(dialog_categories(db), QStringLiteral("Edit Menu Item"),
         QString::fromStdString(item->name), QString::fromStdString(item->price),
-        category.empty() ? std::string("Tea") : category, item->image_path, host_.dialog_parent());
+        category.empty() ? std::string("Tea") : category, item->image_path, window_);
     const std::optional<ItemValues> values = _run_item_dialog(dialog);
     if (!values)
         return;
-    reporting_failures(host_.dialog_parent(), "Save failed",
-        [&] { _report(edit_menu_item(db, *host_.api(), host_.shop_id(), *item, *values), true); });
+    reporting_failures(window_, "Save failed",
+        [&] { _report(edit_menu_item(db, *session_.api(), session_.shop_id(), *item, *values), true); });
 }
 
 void MenuActions::delete_menu_item(const std::string &item_id, const std::string &name)
 {
     if (!_guard(std::nullopt))
         return;
-    const auto answer = QMessageBox::question(host_.dialog_parent(), QStringLiteral("Delete item"),
+    const auto answer = QMessageBox::question(window_, QStringLiteral("Delete item"),
         QStringLiteral("Delete \u201c%1\u201d from the menu?\n(It will no longer appear for billing.)")
             .arg(QString::fromStdString(name)),
         QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (answer != QMessageBox::Yes)
         return;
-    reporting_failures(host_.dialog_parent(), "Delete failed", [&] {
-        _report(brewnest::delete_menu_item(host_.db(), *host_.api(), host_.shop_id(), item_id, name), false);
+    reporting_failures(window_, "Delete failed", [&] {
+        _report(brewnest::delete_menu_item(db_, *session_.api(), session_.shop_id(), item_id, name), false);
     });
 }
 
@@ -150,20 +172,20 @@ void MenuActions::import_menu_excel()
     try {
         parsed = parse_menu_workbook(path.toStdString());
     } catch (const std::exception &error) {
-        warn(host_.dialog_parent(), failure("Import failed", "Could not read Excel file:", error));
+        warn(window_, failure("Import failed", "Could not read Excel file:", error));
         return;
     }
     if (const auto refusal = import_refusal(parsed)) {
-        warn(host_.dialog_parent(), *refusal);
+        warn(window_, *refusal);
         return;
     }
-    reporting_failures(host_.dialog_parent(), "Import failed", [&] {
-        const ImportSummary summary = import_menu_rows(host_.db(), *host_.api(), host_.shop_id(), parsed);
-        host_.reload_categories();
+    reporting_failures(window_, "Import failed", [&] {
+        const ImportSummary summary = import_menu_rows(db_, *session_.api(), session_.shop_id(), parsed);
+        emit categories_changed();
         QApplication::processEvents();
         QMessageBox::information(
-            host_.dialog_parent(), QStringLiteral("Menu import"), import_summary_text(summary, parsed));
-        host_.set_status(import_status_text(summary));
+            window_, QStringLiteral("Menu import"), import_summary_text(summary, parsed));
+        emit status_changed(import_status_text(summary));
     });
 }
 
@@ -176,17 +198,16 @@ void MenuActions::export_menu_excel()
     if (path.isEmpty())
         return;
     path = with_xlsx_suffix(path);
-    LocalDB &db = host_.db();
+    LocalDB &db = db_;
     const std::vector<ExportRow> rows = menu_export_rows(db);
     try {
         write_menu_export(path.toStdString(), rows, shop_gst_rate_text(db));
     } catch (const std::exception &error) {
-        warn(host_.dialog_parent(), failure("Export failed", "Could not save Excel file:", error));
+        warn(window_, failure("Export failed", "Could not save Excel file:", error));
         return;
     }
-    QMessageBox::information(
-        host_.dialog_parent(), QStringLiteral("Menu exported"), QStringLiteral("Saved:\n") + path);
-    host_.set_status(QStringLiteral("Exported %1 menu items").arg(rows.size()));
+    QMessageBox::information(window_, QStringLiteral("Menu exported"), QStringLiteral("Saved:\n") + path);
+    emit status_changed(QStringLiteral("Exported %1 menu items").arg(rows.size()));
 }
 
 void MenuActions::_download_menu_template()
@@ -199,11 +220,10 @@ void MenuActions::_download_menu_template()
     try {
         write_menu_template(path.toStdString());
     } catch (const std::exception &error) {
-        warn(host_.dialog_parent(), failure("Template", "Could not save template:", error));
+        warn(window_, failure("Template", "Could not save template:", error));
         return;
     }
-    QMessageBox::information(
-        host_.dialog_parent(), QStringLiteral("Template saved"), template_saved_text(path));
+    QMessageBox::information(window_, QStringLiteral("Template saved"), template_saved_text(path));
 }
 
 } // namespace brewnest

@@ -3,6 +3,7 @@
 // export a workbook, save the blank template. They guard the session and role, open the
 // dialogs and message boxes, and hand the work to menu_edits.
 
+#include <QObject>
 #include <QString>
 
 #include <memory>
@@ -13,45 +14,42 @@ class QWidget;
 
 namespace brewnest {
 
-class ApiClient;
-class LocalDB;
 class AddItemDialog;
+class AdminPage;
+class ItemGrid;
+class LocalDB;
+class Session;
 struct ItemEditOutcome;
 struct ItemValues;
 
-// What the actions need from the main window.
-class MenuHost {
+class MenuActions : public QObject {
+    Q_OBJECT
 public:
-    virtual ~MenuHost() = default;
+    // The dialogs open over `window`, the QObject parent; the service calls go out with the
+    // signed-in `session`'s client and shop.
+    MenuActions(LocalDB &db, const Session &session, QWidget *window);
 
-    // True with a session; otherwise shows the login page (the action stops).
-    virtual bool require_login() = 0;
-    virtual bool can_admin() const = 0;
-    virtual std::shared_ptr<ApiClient> api() const = 0;
-    virtual std::string shop_id() const = 0;
-    virtual LocalDB &db() = 0;
-    // The category the item grid shows, none for the favourites or all items.
-    virtual std::optional<std::string> current_category_name() const = 0;
-    // Rebuilds the category bar and the grid.
-    virtual void reload_categories() = 0;
-    virtual void reload_items() = 0;
-    virtual void set_status(const QString &text) = 0;
-    virtual QWidget *dialog_parent() = 0;
-};
+    // Runs the Admin page's four menu buttons and the product cards' edit and delete entries; a
+    // new item preselects the category the grid shows.
+    void take_requests_from(AdminPage &page, const ItemGrid &grid);
 
-class MenuActions {
-public:
-    explicit MenuActions(MenuHost &host);
-    virtual ~MenuActions() = default;
-
-    void add_item();
+    // `category` is preselected in the dialog (the one the item grid shows), none for the first.
+    void add_item(const std::optional<std::string> &category = std::nullopt);
     void edit_item(const std::string &item_id);
     void delete_menu_item(const std::string &item_id, const std::string &name);
     void import_menu_excel();
     void export_menu_excel();
-    void _download_menu_template();
+
+signals:
+    // An action found no session; the window shows the login page.
+    void login_required();
+    void status_changed(const QString &text);
+    // The menu changed: the category bar (and then the grid) or only the grid must be rebuilt.
+    void categories_changed();
+    void items_changed();
 
 protected:
+    void _download_menu_template();
     // The file dialogs; empty when cancelled.
     virtual QString _open_file_name(const QString &title, const QString &filter);
     virtual QString _save_file_name(const QString &title, const QString &proposed, const QString &filter);
@@ -65,7 +63,9 @@ private:
     // the category bar as it is.
     void _report(const ItemEditOutcome &outcome, bool categories_changed);
 
-    MenuHost &host_;
+    LocalDB &db_;
+    const Session &session_;
+    QWidget *window_;
 };
 
 } // namespace brewnest

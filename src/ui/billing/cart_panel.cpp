@@ -3,7 +3,8 @@
 #include "billing/cart.h"
 #include "db/local_db.h"
 #include "i18n/catalogue.h"
-#include "ui/billing/billing_host.h"
+#include "ui/theme/design.h"
+#include "workflows/session.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -11,6 +12,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <exception>
@@ -102,29 +104,134 @@ void CartLineRow::_show_qty()
     plus_->setEnabled(qty_ < ROW_MAX_QTY);
 }
 
-CartPanel::CartPanel(Cart &cart, LocalDB &db, BillingHost &host, std::string receipts_dir,
-    const CartPanelWidgets &widgets, ReceiptPrinter print, QObject *parent)
-    : QObject(parent)
+namespace {
+
+QPushButton *pay_mode_button(const QString &text)
+{
+    auto *button = new QPushButton(text);
+    button->setObjectName(QStringLiteral("payMode"));
+    button->setCheckable(true);
+    button->setMinimumHeight(36);
+    button->setStyleSheet(QStringLiteral("padding: 6px 8px;"));
+    return button;
+}
+
+} // namespace
+
+CartPanel::CartPanel(Cart &cart, LocalDB &db, const Session &session, std::string receipts_dir,
+    ReceiptPrinter print, QWidget *parent)
+    : QFrame(parent)
     , cart_(cart)
     , db_(db)
-    , host_(host)
+    , session_(session)
     , receipts_dir_(std::move(receipts_dir))
-    , w_(widgets)
     , print_(std::move(print))
 {
     if (!print_)
         print_ = [this](const std::string &text, bool cash, const std::string &kept) {
             return try_print_receipt(text, &db_, cash, kept);
         };
-    connect(w_.clear_btn, &QPushButton::clicked, this, &CartPanel::clear_cart);
-    connect(w_.pay_group, &QButtonGroup::buttonClicked, this, &CartPanel::refresh_cart);
-    connect(w_.pay_btn, &QPushButton::clicked, this, &CartPanel::checkout);
+
+    setObjectName(QStringLiteral("orderPanel"));
+    setMinimumWidth(440);
+    setMaximumWidth(480);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(12, 12, 12, 12);
+    layout->setSpacing(6);
+
+    auto *title_row = new QHBoxLayout;
+    order_title_ = new QLabel;
+    order_title_->setObjectName(QStringLiteral("sectionTitle"));
+    clear_btn_ = new QPushButton;
+    clear_btn_->setObjectName(QStringLiteral("ghostBtn"));
+    clear_btn_->setCursor(Qt::PointingHandCursor);
+    title_row->addWidget(order_title_);
+    title_row->addStretch();
+    title_row->addWidget(clear_btn_);
+    layout->addLayout(title_row);
+
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setMinimumHeight(320);
+    scroll->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *list = new QWidget;
+    cart_layout_ = new QVBoxLayout(list);
+    cart_layout_->setContentsMargins(0, 0, 0, 0);
+    cart_layout_->setSpacing(6);
+    cart_layout_->addStretch();
+    scroll->setWidget(list);
+    show_page_through(list);
+    layout->addWidget(scroll, 5);
+
+    layout->addWidget(_build_footer(), 0);
+
+    connect(clear_btn_, &QPushButton::clicked, this, &CartPanel::clear_cart);
+    connect(pay_group_, &QButtonGroup::buttonClicked, this, &CartPanel::refresh_cart);
+    connect(pay_btn_, &QPushButton::clicked, this, &CartPanel::checkout);
+}
+
+QWidget *CartPanel::_build_footer()
+{
+    auto *footer = new QWidget;
+    auto *layout = plain_column(footer, QSizePolicy::Preferred, QSizePolicy::Maximum, 6);
+
+    auto *payment_row = new QHBoxLayout;
+    payment_row->setSpacing(6);
+    payment_caption_ = new QLabel;
+    pay_cash_ = pay_mode_button(QString());
+    pay_upi_ = pay_mode_button(QStringLiteral("UPI"));
+    pay_comp_ = pay_mode_button(QString());
+    pay_cash_->setChecked(true);
+    pay_group_ = new QButtonGroup(this);
+    pay_group_->setExclusive(true);
+    payment_row->addWidget(payment_caption_);
+    for (QPushButton *mode : { pay_cash_, pay_upi_, pay_comp_ }) {
+        pay_group_->addButton(mode);
+        payment_row->addWidget(mode, 1);
+    }
+    layout->addLayout(payment_row);
+
+    auto *totals_row = new QHBoxLayout;
+    subtotal_ = new QLabel;
+    subtotal_->setStyleSheet(QStringLiteral("color: #78716c;"));
+    total_caption_ = new QLabel;
+    total_ = new QLabel(QStringLiteral("₹0.00"));
+    total_->setObjectName(QStringLiteral("totalBig"));
+    total_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    totals_row->addWidget(subtotal_, 1);
+    totals_row->addWidget(total_caption_);
+    totals_row->addWidget(total_);
+    layout->addLayout(totals_row);
+
+    pay_btn_ = new QPushButton;
+    pay_btn_->setObjectName(QStringLiteral("payBtn"));
+    pay_btn_->setMinimumHeight(42);
+    pay_btn_->setStyleSheet(QStringLiteral("padding: 10px; min-height: 42px;"));
+    layout->addWidget(pay_btn_);
+    return footer;
+}
+
+void CartPanel::apply_language()
+{
+    order_title_->setText(brewnest::tr("pos.current_order"));
+    clear_btn_->setText(brewnest::tr("pos.clear"));
+    clear_btn_->setToolTip(brewnest::tr("pos.clear_tooltip"));
+    pay_cash_->setText(brewnest::tr("pos.cash"));
+    pay_upi_->setText(brewnest::tr("pos.upi"));
+    pay_comp_->setText(brewnest::tr("pos.comp"));
+    pay_comp_->setToolTip(brewnest::tr("pos.comp_tooltip"));
+    payment_caption_->setText(brewnest::tr("pos.payment"));
+    total_caption_->setText(brewnest::tr("pos.total"));
 }
 
 void CartPanel::add_to_cart(const std::string &item_id, const std::string &name, const Decimal &price)
 {
-    if (!host_.require_login())
+    if (!session_.is_logged_in()) {
+        emit login_required();
         return;
+    }
     std::optional<Decimal> rate;
     if (const auto item = db_.get_item(item_id))
         rate = item_gst_rate(*item);
@@ -158,7 +265,7 @@ void CartPanel::refresh_cart()
 {
     cart_.discount = Decimal(0);
     cart_updating_ = true;
-    QVBoxLayout *list = w_.cart_layout;
+    QVBoxLayout *list = cart_layout_;
     // Every entry but the final stretch is a row.
     while (list->count() > 1) {
         QLayoutItem *item = list->takeAt(0);
@@ -178,32 +285,34 @@ void CartPanel::refresh_cart()
     }
 
     const std::string subtotal = cart_.subtotal().to_fixed(2);
-    w_.subtotal->setText(brewnest::tr("pos.subtotal", {{"amount", q(subtotal)}}));
-    if (w_.pay_comp->isChecked()) {
-        w_.total->setText(QStringLiteral("₹0.00"));
-        w_.pay_btn->setText(button_text(brewnest::tr("pos.comp_print")));
+    subtotal_->setText(brewnest::tr("pos.subtotal", { { "amount", q(subtotal) } }));
+    if (pay_comp_->isChecked()) {
+        total_->setText(QStringLiteral("₹0.00"));
+        pay_btn_->setText(button_text(brewnest::tr("pos.comp_print")));
     } else {
         const std::string total = cart_.total().to_fixed(2);
-        w_.total->setText(QStringLiteral("₹") + q(total));
-        w_.pay_btn->setText(button_text(brewnest::tr("pos.pay_print", {{"amount", q(total)}})));
+        total_->setText(QStringLiteral("₹") + q(total));
+        pay_btn_->setText(button_text(brewnest::tr("pos.pay_print", { { "amount", q(total) } })));
     }
     cart_updating_ = false;
 }
 
 std::string CartPanel::_selected_payment() const
 {
-    if (w_.pay_comp->isChecked())
+    if (pay_comp_->isChecked())
         return "complimentary";
-    if (w_.pay_upi->isChecked())
+    if (pay_upi_->isChecked())
         return "upi";
     return "cash";
 }
 
 void CartPanel::checkout()
 {
-    if (!host_.require_login())
+    if (!session_.is_logged_in()) {
+        emit login_required();
         return;
-    QWidget *parent = host_.dialog_parent();
+    }
+    QWidget *parent = window();
     if (cart_.lines.empty()) {
         QMessageBox::warning(parent, brewnest::tr("pos.cart_empty_title"), brewnest::tr("pos.cart_empty_msg"));
         return;
@@ -212,7 +321,8 @@ void CartPanel::checkout()
 
     SavedBill bill;
     try {
-        bill = save_and_print_bill(db_, cart_, _selected_payment(), host_.current_user(), receipts_dir_, print_);
+        bill = save_and_print_bill(
+            db_, cart_, _selected_payment(), session_.current_user(), receipts_dir_, print_);
     } catch (const std::exception &error) {
         // Nothing was saved; the order stays for another try.
         QMessageBox::warning(parent, QStringLiteral("Bill not saved"), QString::fromUtf8(error.what()));
@@ -220,7 +330,7 @@ void CartPanel::checkout()
     }
 
     cart_.clear();
-    w_.pay_cash->setChecked(true);
+    pay_cash_->setChecked(true);
     refresh_cart();
 
     QMessageBox box(QMessageBox::Information, QStringLiteral("Receipt"), receipt_box_text(bill), QMessageBox::Ok,
@@ -228,9 +338,8 @@ void CartPanel::checkout()
     box.setDetailedText(q(bill.receipt_text));
     box.exec();
 
-    host_.set_status(bill_saved_status(bill, host_.pending_bill_count()));
-    host_.refresh_sync_badge();
-    host_.trigger_sync();
+    emit status_changed(bill_saved_status(bill, session_.pending_bill_count()));
+    emit bill_saved();
 }
 
 } // namespace brewnest

@@ -18,9 +18,9 @@ class QVBoxLayout;
 
 namespace brewnest {
 
-class BillingHost;
 class Cart;
 class LocalDB;
+class Session;
 
 // Quantities the row's buttons step within.
 inline constexpr int ROW_MIN_QTY = 1;
@@ -34,9 +34,6 @@ public:
     CartLineRow(int index, const QString &name, const Decimal &unit_price, int qty, QWidget *parent = nullptr);
 
     int qty() const { return qty_; }
-    QPushButton *minus_button() const { return minus_; }
-    QPushButton *plus_button() const { return plus_; }
-    QPushButton *remove_button() const { return remove_; }
 
 signals:
     void qty_changed(int index, int qty);
@@ -56,46 +53,56 @@ private:
     QPushButton *remove_ = nullptr;
 };
 
-// The widgets of the order panel; built by the window's frame.
-struct CartPanelWidgets {
-    QVBoxLayout *cart_layout = nullptr; // ends with a stretch; rows go above it
-    QPushButton *clear_btn = nullptr;
-    QPushButton *pay_cash = nullptr;
-    QPushButton *pay_upi = nullptr;
-    QPushButton *pay_comp = nullptr;
-    QButtonGroup *pay_group = nullptr;
-    QLabel *subtotal = nullptr;
-    QLabel *total = nullptr;
-    QPushButton *pay_btn = nullptr;
-};
-
-class CartPanel : public QObject {
+// The order panel (`orderPanel`): title row with the clear button, the cart list, payment modes,
+// totals and the pay button.
+class CartPanel : public QFrame {
     Q_OBJECT
 public:
-    // Wires the clear button, the payment buttons and the pay button. `print` sends receipts
+    // Bills go out under the name of the signed-in `session`'s user. `print` sends receipts
     // to the printer (the chosen printer when empty).
-    CartPanel(Cart &cart, LocalDB &db, BillingHost &host, std::string receipts_dir, const CartPanelWidgets &widgets,
-        ReceiptPrinter print = {}, QObject *parent = nullptr);
+    CartPanel(Cart &cart, LocalDB &db, const Session &session, std::string receipts_dir,
+        ReceiptPrinter print = {}, QWidget *parent = nullptr);
 
+    void apply_language();
     void add_to_cart(const std::string &item_id, const std::string &name, const Decimal &price);
     void clear_cart();
     void on_line_qty(int index, int qty);
     void on_line_delete(int index);
     void refresh_cart();
-    std::string _selected_payment() const;
     void checkout();
 
-    // True while the rows are being rebuilt (`_cart_updating`).
-    bool updating() const { return cart_updating_; }
+signals:
+    // An action found no session; the window shows the login page.
+    void login_required();
+    void status_changed(const QString &text);
+    // A bill was saved and queued for upload.
+    void bill_saved();
+
+protected:
+    std::string _selected_payment() const;
 
 private:
+    QWidget *_build_footer();
+
     Cart &cart_;
     LocalDB &db_;
-    BillingHost &host_;
+    const Session &session_;
     std::string receipts_dir_;
-    CartPanelWidgets w_;
     ReceiptPrinter print_;
     bool cart_updating_ = false;
+
+    QLabel *order_title_ = nullptr;
+    QPushButton *clear_btn_ = nullptr;
+    QVBoxLayout *cart_layout_ = nullptr; // ends with a stretch; rows go above it
+    QLabel *payment_caption_ = nullptr;
+    QPushButton *pay_cash_ = nullptr;
+    QPushButton *pay_upi_ = nullptr;
+    QPushButton *pay_comp_ = nullptr;
+    QButtonGroup *pay_group_ = nullptr;
+    QLabel *subtotal_ = nullptr;
+    QLabel *total_caption_ = nullptr;
+    QLabel *total_ = nullptr;
+    QPushButton *pay_btn_ = nullptr;
 };
 
 } // namespace brewnest

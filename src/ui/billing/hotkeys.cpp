@@ -2,8 +2,8 @@
 
 #include "core/errors.h"
 #include "db/local_db.h"
-#include "ui/billing/billing_host.h"
 #include "ui/billing/item_grid.h"
+#include "workflows/session.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -32,10 +32,11 @@ bool typing_into_field()
 
 } // namespace
 
-FavouriteHotkeys::FavouriteHotkeys(LocalDB &db, BillingHost &host, QObject *parent)
-    : QObject(parent)
+FavouriteHotkeys::FavouriteHotkeys(LocalDB &db, const Session &session, QWidget *window)
+    : QObject(window)
     , db_(db)
-    , host_(host)
+    , session_(session)
+    , window_(window)
 {
     hotkey_timer_.setSingleShot(true);
     connect(&hotkey_timer_, &QTimer::timeout, this, &FavouriteHotkeys::_flush_hotkey);
@@ -43,9 +44,9 @@ FavouriteHotkeys::FavouriteHotkeys(LocalDB &db, BillingHost &host, QObject *pare
 
 void FavouriteHotkeys::set_favourite_hotkey(const std::string &item_id, const QString &request)
 {
-    if (!host_.is_logged_in())
+    if (!session_.is_logged_in())
         return;
-    QWidget *parent = host_.dialog_parent();
+    QWidget *parent = window_;
     const QString wanted = request.trimmed().toLower();
     const std::optional<ItemRow> item = db_.get_item(item_id);
 
@@ -97,8 +98,8 @@ void FavouriteHotkeys::set_favourite_hotkey(const std::string &item_id, const QS
 
     const auto stored = db_.get_item(item_id);
     const QString name = stored ? q(stored->name) : QStringLiteral("item");
-    host_.set_status(key ? QStringLiteral("Hotkey %1 → %2").arg(assigned, name)
-                         : QStringLiteral("Removed hotkey from %1").arg(name));
+    emit status_changed(key ? QStringLiteral("Hotkey %1 → %2").arg(assigned, name)
+                            : QStringLiteral("Removed hotkey from %1").arg(name));
 }
 
 bool FavouriteHotkeys::_hotkey_has_longer(const QString &prefix) const

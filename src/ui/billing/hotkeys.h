@@ -12,24 +12,23 @@
 #include <string>
 
 class QKeyEvent;
+class QWidget;
 
 namespace brewnest {
 
-class BillingHost;
 class LocalDB;
+class Session;
 
 class FavouriteHotkeys : public QObject {
     Q_OBJECT
 public:
     static constexpr int HOTKEY_WAIT_MS = 450;
 
-    FavouriteHotkeys(LocalDB &db, BillingHost &host, QObject *parent = nullptr);
+    // Dialogs and message boxes open over `window`, the QObject parent.
+    FavouriteHotkeys(LocalDB &db, const Session &session, QWidget *window);
 
     // `request`: FAV_REQUEST_NEXT_FREE, FAV_REQUEST_ASK, a number, or empty to remove it.
     void set_favourite_hotkey(const std::string &item_id, const QString &request);
-    bool _hotkey_has_longer(const QString &prefix) const;
-    // Ends the number being typed and rings up its item (also the timer's time-out).
-    void _flush_hotkey();
     // The window's key handling; true when the key was taken. `on_billing`: the workspace shows
     // with the Billing tab current.
     bool key_press(QKeyEvent *event, bool on_billing);
@@ -42,10 +41,16 @@ signals:
     void checkout_requested();
     // A number was assigned or removed: the grid must show it.
     void favourites_changed();
+    void status_changed(const QString &text);
 
 private:
+    bool _hotkey_has_longer(const QString &prefix) const;
+    // Ends the number being typed and rings up its item (also the timer's time-out).
+    void _flush_hotkey();
+
     LocalDB &db_;
-    BillingHost &host_;
+    const Session &session_;
+    QWidget *window_;
     QString hotkey_buf_;
     QTimer hotkey_timer_;
 };

@@ -2,9 +2,10 @@
 
 #include "db/local_db.h"
 #include "i18n/catalogue.h"
-#include "ui/billing/billing_host.h"
 #include "ui/theme/brand.h"
+#include "ui/theme/design.h"
 #include "ui/theme/theme_lumo.h"
+#include "workflows/session.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -15,6 +16,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSet>
 #include <QVBoxLayout>
 
@@ -146,14 +148,76 @@ void ProductCard::_show_menu(const QPoint &pos)
         menu->exec(mapToGlobal(pos));
 }
 
-ItemGrid::ItemGrid(LocalDB &db, BillingHost &host, const ItemGridWidgets &widgets, QObject *parent)
-    : QObject(parent)
+ItemGrid::ItemGrid(LocalDB &db, const Session &session, QWidget *parent)
+    : QWidget(parent)
     , db_(db)
-    , host_(host)
-    , w_(widgets)
+    , session_(session)
 {
-    connect(w_.search, &QLineEdit::textChanged, this, &ItemGrid::reload_items);
-    connect(w_.photo_btn, &QPushButton::clicked, this, &ItemGrid::_toggle_images);
+    auto *layout = plain_column(this, QSizePolicy::Expanding, QSizePolicy::Expanding, 12);
+    layout->addWidget(_build_header());
+
+    auto *cat_bar = new QWidget;
+    cat_layout_ = new QHBoxLayout(cat_bar);
+    cat_layout_->setSpacing(8);
+    cat_group_ = new QButtonGroup(this);
+    cat_group_->setExclusive(true);
+    layout->addWidget(cat_bar);
+
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    auto *grid_host = new QWidget;
+    grid_ = new QGridLayout(grid_host);
+    grid_->setSpacing(8);
+    grid_->setContentsMargins(4, 4, 4, 4);
+    grid_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    scroll->setWidget(grid_host);
+    show_page_through(grid_host);
+    layout->addWidget(scroll, 1);
+
+    connect(search_, &QLineEdit::textChanged, this, &ItemGrid::reload_items);
+    connect(photo_btn_, &QPushButton::clicked, this, &ItemGrid::_toggle_images);
+}
+
+QFrame *ItemGrid::_build_header()
+{
+    auto *header = new QFrame;
+    header->setObjectName(QStringLiteral("headerBar"));
+    header_row_ = new QHBoxLayout(header);
+    header_row_->setContentsMargins(16, 12, 16, 12);
+    header_row_->setSpacing(8);
+
+    search_ = new QLineEdit;
+    search_->setObjectName(QStringLiteral("posSearch"));
+    search_->setMinimumWidth(240);
+    search_->setMaximumWidth(520);
+    search_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+
+    photo_btn_ = new QPushButton;
+    photo_btn_->setObjectName(QStringLiteral("photoViewBtn"));
+    photo_btn_->setCheckable(true);
+    photo_btn_->setIconSize(QSize(22, 22));
+    photo_btn_->setCursor(Qt::PointingHandCursor);
+    photo_btn_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+
+    header_row_->addWidget(_logo_label(36));
+    header_row_->addWidget(_brand_wordmark(20));
+    header_row_->addSpacing(8);
+    header_row_->addWidget(search_);
+    header_row_->addStretch(1);
+    header_row_->addWidget(photo_btn_);
+    return header;
+}
+
+void ItemGrid::add_to_header(QWidget *widget)
+{
+    header_row_->addWidget(widget);
+}
+
+void ItemGrid::apply_language()
+{
+    search_->setPlaceholderText(brewnest::tr("pos.search"));
+    _refresh_images_btn();
 }
 
 QPushButton *ItemGrid::_add_pill(const QString &text, const std::optional<std::string> &selection)
@@ -162,17 +226,17 @@ QPushButton *ItemGrid::_add_pill(const QString &text, const std::optional<std::s
     pill->setObjectName(QStringLiteral("catPill"));
     pill->setCheckable(true);
     connect(pill, &QPushButton::clicked, this, [this, selection] { _select_category(selection); });
-    w_.cat_group->addButton(pill);
-    w_.cat_layout->addWidget(pill);
+    cat_group_->addButton(pill);
+    cat_layout_->addWidget(pill);
     cat_buttons_.append(pill);
     return pill;
 }
 
 void ItemGrid::reload_categories()
 {
-    for (QAbstractButton *button : w_.cat_group->buttons())
-        w_.cat_group->removeButton(button);
-    clear_layout(w_.cat_layout);
+    for (QAbstractButton *button : cat_group_->buttons())
+        cat_group_->removeButton(button);
+    clear_layout(cat_layout_);
     cat_buttons_.clear();
 
     const std::vector<CategoryRow> categories = db_.list_categories();
@@ -181,7 +245,7 @@ void ItemGrid::reload_categories()
         ->setToolTip(QStringLiteral("Hotkeys 1–9 add these items to the bill"));
     for (const CategoryRow &category : categories)
         _add_pill(q(category.name), category.id);
-    w_.cat_layout->addStretch(1);
+    cat_layout_->addStretch(1);
     category_id_.reset();
 }
 
@@ -193,16 +257,16 @@ void ItemGrid::_select_category(const std::optional<std::string> &category)
 
 void ItemGrid::_toggle_images()
 {
-    show_images_ = w_.photo_btn->isChecked();
+    show_images_ = photo_btn_->isChecked();
     _refresh_images_btn();
     reload_items();
 }
 
 void ItemGrid::_refresh_images_btn()
 {
-    w_.photo_btn->setChecked(show_images_);
-    w_.photo_btn->setText(brewnest::tr(show_images_ ? "pos.hide_images" : "pos.show_images"));
-    w_.photo_btn->setIcon(_photo_icon(QLatin1String(BRAND_WAVE), 22));
+    photo_btn_->setChecked(show_images_);
+    photo_btn_->setText(brewnest::tr(show_images_ ? "pos.hide_images" : "pos.show_images"));
+    photo_btn_->setIcon(_photo_icon(QLatin1String(BRAND_WAVE), 22));
 }
 
 std::optional<std::string> ItemGrid::current_category_name() const
@@ -230,7 +294,7 @@ ProductCard *ItemGrid::_make_card(const ItemRow &row, const QString &name, const
 
 void ItemGrid::reload_items()
 {
-    QGridLayout *grid = w_.grid;
+    QGridLayout *grid = grid_;
     QWidget *host_widget = grid->parentWidget();
     if (host_widget)
         host_widget->setUpdatesEnabled(false);
@@ -244,15 +308,15 @@ void ItemGrid::reload_items()
         delete item;
     }
 
-    const QString query = w_.search->text().trimmed().toLower();
+    const QString query = search_->text().trimmed().toLower();
     std::vector<ItemRow> rows;
     if (category_id_ && *category_id_ == FAVOURITES_SELECTION)
         rows = db_.list_favourite_items();
     else
         rows = db_.list_items(category_id_);
 
-    const bool can_manage = host_.can_admin();
-    const bool can_favourites = host_.is_logged_in();
+    const bool can_manage = session_.can_admin();
+    const bool can_favourites = session_.is_logged_in();
     const QString access = QStringLiteral("%1%2%3").arg(int(show_images_)).arg(int(can_manage)).arg(int(can_favourites));
     const QChar sep(0x1f);
     QHash<QString, QString> current_key; // item id → key of its card as it must look now

@@ -26,8 +26,8 @@ class QPushButton;
 
 namespace brewnest {
 
-class BillingHost;
 class LocalDB;
+class Session;
 struct ItemRow;
 
 // The favourites selection of the category bar; category ids are UUIDs, so none equals it.
@@ -73,35 +73,24 @@ private:
     std::optional<QString> shortcut_key_;
 };
 
-// The widgets of the billing page that the grid fills; built by the window's frame.
-struct ItemGridWidgets {
-    QLineEdit *search = nullptr;
-    QPushButton *photo_btn = nullptr;
-    QHBoxLayout *cat_layout = nullptr;
-    QButtonGroup *cat_group = nullptr;
-    QGridLayout *grid = nullptr;
-};
-
-class ItemGrid : public QObject {
+// The left column of the Billing tab: the header (logo, wordmark, search field, images button
+// and whatever the window adds at its end), the category bar and the scrolling card grid.
+class ItemGrid : public QWidget {
     Q_OBJECT
 public:
     static constexpr int GRID_COLS = 4; // _grid_cols
 
-    // Wires the search field and the images button to the grid.
-    ItemGrid(LocalDB &db, BillingHost &host, const ItemGridWidgets &widgets, QObject *parent = nullptr);
+    // Cards offer what the signed-in `session` may do at the moment they are built.
+    ItemGrid(LocalDB &db, const Session &session, QWidget *parent = nullptr);
+
+    // Appends `widget` to the end of the header row.
+    void add_to_header(QWidget *widget);
+    void apply_language();
 
     // Rebuilds the bar and selects all items, without reloading the grid.
     void reload_categories();
-    // None: all items; FAVOURITES_SELECTION or a category id.
-    void _select_category(const std::optional<std::string> &category);
-    void _toggle_images();
-    void _refresh_images_btn();
     std::optional<std::string> current_category_name() const;
     void reload_items();
-
-    const std::optional<std::string> &category_id() const { return category_id_; }
-    bool show_images() const { return show_images_; }
-    const QList<QPushButton *> &cat_buttons() const { return cat_buttons_; }
 
 signals:
     void add_requested(const QString &item_id, const QString &name, const brewnest::Decimal &price);
@@ -110,13 +99,23 @@ signals:
     void fav_hotkey_requested(const QString &item_id, const QString &request);
 
 private:
+    QFrame *_build_header();
     QPushButton *_add_pill(const QString &text, const std::optional<std::string> &selection);
+    // None: all items; FAVOURITES_SELECTION or a category id.
+    void _select_category(const std::optional<std::string> &category);
+    void _toggle_images();
+    void _refresh_images_btn();
     ProductCard *_make_card(const ItemRow &row, const QString &name, const Decimal &price,
         const std::optional<QPixmap> &photo, bool can_manage, bool can_favourites);
 
     LocalDB &db_;
-    BillingHost &host_;
-    ItemGridWidgets w_;
+    const Session &session_;
+    QHBoxLayout *header_row_ = nullptr;
+    QLineEdit *search_ = nullptr;
+    QPushButton *photo_btn_ = nullptr;
+    QHBoxLayout *cat_layout_ = nullptr;
+    QButtonGroup *cat_group_ = nullptr;
+    QGridLayout *grid_ = nullptr;
     std::optional<std::string> category_id_;
     bool show_images_ = false;
     QList<QPushButton *> cat_buttons_;

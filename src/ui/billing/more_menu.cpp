@@ -153,29 +153,39 @@ void MoreMenuPopup::hideEvent(QHideEvent *event)
     emit closed();
 }
 
-MoreMenu::MoreMenu(QPushButton *button, QWidget *window)
-    : QObject(window)
-    , button_(button)
-    , popup_(new MoreMenuPopup(window))
+MoreMenu::MoreMenu(QWidget *parent)
+    : QPushButton(QStringLiteral("☰"), parent)
+    , popup_(new MoreMenuPopup(this))
 {
-    connect(button_, &QPushButton::clicked, this, &MoreMenu::_open_more_menu);
+    setObjectName(QStringLiteral("moreMenuBtn"));
+    setFixedSize(36, 36);
+    setCheckable(true);
+    setCursor(Qt::PointingHandCursor);
+    connect(this, &QPushButton::clicked, this, &MoreMenu::_open_more_menu);
     connect(popup_, &MoreMenuPopup::closed, this, &MoreMenu::_on_more_menu_closed);
+}
+
+void MoreMenu::show_pending(int pending)
+{
+    popup_->apply_labels(pending);
+    setToolTip(pending != 0 ? brewnest::tr("pos.sync_data_pending", { { "count", QString::number(pending) } })
+                            : brewnest::tr("pos.more"));
 }
 
 void MoreMenu::_open_more_menu()
 {
     if (popup_->isVisible() || more_just_closed_) {
         popup_->hide();
-        button_->setChecked(false);
+        setChecked(false);
         return;
     }
-    button_->setChecked(true);
-    popup_->popup_at(button_->mapToGlobal(button_->rect().bottomRight()) + QPoint(0, 6));
+    setChecked(true);
+    popup_->popup_at(mapToGlobal(rect().bottomRight()) + QPoint(0, 6));
 }
 
 void MoreMenu::_on_more_menu_closed()
 {
-    button_->setChecked(false);
+    setChecked(false);
     more_just_closed_ = true;
     QTimer::singleShot(REOPEN_GUARD_MS, this, [this] { more_just_closed_ = false; });
 }

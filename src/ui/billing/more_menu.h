@@ -4,11 +4,11 @@
 
 #include <QFrame>
 #include <QPoint>
+#include <QPushButton>
 #include <QRect>
 #include <QString>
 
 class QLabel;
-class QPushButton;
 
 namespace brewnest {
 
@@ -45,10 +45,6 @@ public:
     void apply_labels(int pending = 0);
     void popup_at(const QPoint &global_pos);
 
-    MoreMenuRow *sync_row() const { return sync_row_; }
-    MoreMenuRow *recent_row() const { return recent_row_; }
-    MoreMenuRow *close_row() const { return close_row_; }
-
 signals:
     void sync_clicked();
     void recent_clicked();
@@ -64,23 +60,23 @@ private:
     MoreMenuRow *close_row_ = nullptr;
 };
 
-// The checkable ☰ button and its popover. A click while the popover is open, or within 150 ms
-// of it closing (the click outside that closed it), closes instead of reopening.
-class MoreMenu : public QObject {
+// The checkable ☰ button (`moreMenuBtn`) and its popover. A click while the popover is open, or
+// within 150 ms of it closing (the click outside that closed it), closes instead of reopening.
+class MoreMenu : public QPushButton {
     Q_OBJECT
 public:
     static constexpr int REOPEN_GUARD_MS = 150;
 
-    // The popover becomes a child of `window`.
-    MoreMenu(QPushButton *button, QWidget *window);
+    explicit MoreMenu(QWidget *parent = nullptr);
 
     MoreMenuPopup *popup() const { return popup_; }
-    void _open_more_menu();
-    void _on_more_menu_closed();
-    bool just_closed() const { return more_just_closed_; }
+    // The button's tooltip and the sync row follow the uploads waiting.
+    void show_pending(int pending);
 
 private:
-    QPushButton *button_;
+    void _open_more_menu();
+    void _on_more_menu_closed();
+
     MoreMenuPopup *popup_;
     bool more_just_closed_ = false;
 };

@@ -3,7 +3,6 @@
 #include "db/local_db.h"
 #include "services/api_client.h"
 #include "services/sync.h"
-#include "ui/billing/billing_host.h"
 #include "workflows/session.h"
 
 #include <exception>
@@ -37,10 +36,10 @@ void SyncWorker::run()
     }
 }
 
-BackgroundSync::BackgroundSync(LocalDB &db, BillingHost &host, QObject *parent)
+BackgroundSync::BackgroundSync(LocalDB &db, const Session &session, QObject *parent)
     : QObject(parent)
     , db_(db)
-    , host_(host)
+    , session_(session)
 {
 }
 
@@ -52,22 +51,22 @@ BackgroundSync::~BackgroundSync()
 
 void BackgroundSync::trigger_sync()
 {
-    if (!host_.is_logged_in()) {
-        const int pending = host_.pending_bill_count();
-        host_.refresh_sync_badge();
+    if (!session_.is_logged_in()) {
+        const int pending = session_.pending_bill_count();
+        emit pending_changed();
         if (pending != 0)
-            host_.set_status(QString::fromStdString(sync_login_required_text(pending)));
+            emit status_changed(QString::fromStdString(sync_login_required_text(pending)));
         return;
     }
-    const int pending = host_.pending_bill_count();
-    host_.refresh_sync_badge();
+    const int pending = session_.pending_bill_count();
+    emit pending_changed();
     if (pending == 0)
         return;
     // One run at a time; the request is not remembered, the next tick tries again.
     if (running())
         return;
-    host_.set_status(QStringLiteral("Syncing %1 bill(s)...").arg(pending));
-    worker_ = std::make_unique<SyncWorker>(db_.path(), host_.api(), host_.shop_id());
+    emit status_changed(QStringLiteral("Syncing %1 bill(s)...").arg(pending));
+    worker_ = std::make_unique<SyncWorker>(db_.path(), session_.api(), session_.shop_id());
     connect(worker_.get(), &SyncWorker::finished_ok, this, &BackgroundSync::_on_sync_finished);
     connect(worker_.get(), &SyncWorker::failed, this, &BackgroundSync::_on_sync_failed);
     worker_->start();
@@ -75,21 +74,22 @@ void BackgroundSync::trigger_sync()
 
 void BackgroundSync::_on_sync_finished(int done, int failed, const QString &last_error)
 {
-    const int left = host_.pending_bill_count();
-    host_.refresh_sync_badge();
+    const int left = session_.pending_bill_count();
+    emit pending_changed();
     FlushResult result;
     result.succeeded = done;
     result.failed = failed;
     if (!last_error.isEmpty())
         result.last_error = last_error.toStdString();
-    host_.set_status(QString::fromStdString(flush_status_text(result, left)));
+    emit status_changed(QString::fromStdString(flush_status_text(result, left)));
     emit run_reported();
 }
 
 void BackgroundSync::_on_sync_failed(const QString &error)
 {
-    host_.refresh_sync_badge();
-    host_.set_status(QStringLiteral("Sync error: %1. %2 pending").arg(error, QString::number(host_.pending_bill_count())));
+    emit pending_changed();
+    emit status_changed(QStringLiteral("Sync error: %1. %2 pending")
+                            .arg(error, QString::number(session_.pending_bill_count())));
     emit run_reported();
 }
 

@@ -12,8 +12,8 @@
 namespace brewnest {
 
 class ApiClient;
-class BillingHost;
 class LocalDB;
+class Session;
 
 class SyncWorker : public QThread {
     Q_OBJECT
@@ -37,25 +37,30 @@ private:
 class BackgroundSync : public QObject {
     Q_OBJECT
 public:
-    BackgroundSync(LocalDB &db, BillingHost &host, QObject *parent = nullptr);
+    // Runs upload with the client and shop of the signed-in `session` at their start.
+    BackgroundSync(LocalDB &db, const Session &session, QObject *parent = nullptr);
     // Waits for a run still under way (bounded by the client's time-outs).
     ~BackgroundSync() override;
 
     void trigger_sync();
-    void _on_sync_finished(int done, int failed, const QString &last_error);
-    void _on_sync_failed(const QString &error);
 
     // The most recently started worker; none before the first run.
     const SyncWorker *worker() const { return worker_.get(); }
     bool running() const { return worker_ && worker_->isRunning(); }
 
 signals:
+    void status_changed(const QString &text);
+    // The count of waiting uploads was read afresh: the ☰ badge must show it.
+    void pending_changed();
     // A run's result reached the GUI thread (after its status line was shown).
     void run_reported();
 
 private:
+    void _on_sync_finished(int done, int failed, const QString &last_error);
+    void _on_sync_failed(const QString &error);
+
     LocalDB &db_;
-    BillingHost &host_;
+    const Session &session_;
     std::unique_ptr<SyncWorker> worker_;
 };
 

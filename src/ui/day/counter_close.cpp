@@ -4,7 +4,6 @@
 #include "db/local_db.h"
 #include "i18n/catalogue.h"
 #include "ui/admin/admin_widgets.h"
-#include "ui/billing/more_menu_actions.h"
 
 #include <QComboBox>
 #include <QFormLayout>

@@ -6,6 +6,7 @@
 
 #include <QDialog>
 
+#include <optional>
 #include <string>
 
 class QComboBox;
@@ -59,5 +60,10 @@ private:
     QLineEdit *counted_ = nullptr;
     QPlainTextEdit *notes_ = nullptr;
 };
+
+// Runs the dialog; it saves the close locally before it is accepted and returns it; none when
+// cancelled.
+std::optional<CounterClose> run_counter_close_dialog(
+    LocalDB &db, const std::string &cashier, QWidget *parent);
 
 } // namespace brewnest

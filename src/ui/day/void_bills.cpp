@@ -7,7 +7,6 @@
 #include "i18n/catalogue.h"
 #include "services/receipt_settings.h"
 #include "services/printer.h"
-#include "ui/billing/more_menu_actions.h"
 #include "workflows/void_bills_spread.h"
 
 #include <QComboBox>

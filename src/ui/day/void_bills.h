@@ -60,4 +60,8 @@ private:
     QLineEdit *note_ = nullptr;
 };
 
+// Runs the dialog of recent bills and quantity correction.
+void run_void_bills_dialog(LocalDB &db, bool is_owner, const std::string &username,
+    const std::string &receipts_dir, QWidget *parent);
+
 } // namespace brewnest

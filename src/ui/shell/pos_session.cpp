@@ -1,6 +1,8 @@
 // PosWindow's login, session resume, logout and the session guard.
 #include "ui/shell/pos_window.h"
 
+#include "ui/billing/cart_panel.h"
+#include "ui/billing/item_grid.h"
 #include "ui/shell/login_page.h"
 
 #include <QMessageBox>
@@ -42,7 +44,7 @@ void PosWindow::attempt_login(const LoginValues &values)
     try {
         session_.login(values);
         _refresh_welcome_label();
-        reload_categories();
+        grid_->reload_categories();
         apply_role_ui();
         const int pending = pending_bill_count();
         refresh_sync_badge();
@@ -51,7 +53,7 @@ void PosWindow::attempt_login(const LoginValues &values)
         show_pos();
         set_status(QString::fromStdString(
             session_.menu_refusal().value_or(login_status_text(session_.role(), pending))));
-        trigger_sync();
+        sync_.trigger_sync();
     } catch (const std::exception &error) {
         session_.abandon_login();
         login_page_->set_busy(false);
@@ -67,19 +69,18 @@ void PosWindow::bootstrap_session()
         return;
     }
     _refresh_welcome_label();
-    reload_categories();
+    grid_->reload_categories();
     apply_role_ui();
     show_pos();
     set_status(QString::fromStdString(session_.menu_refusal().value_or("Online")));
-    trigger_sync();
+    sync_.trigger_sync();
 }
 
 void PosWindow::logout()
 {
     session_.logout();
     apply_role_ui();
-    cart.clear();
-    refresh_cart();
+    cart_panel_->clear_cart();
     const int pending = pending_bill_count();
     refresh_sync_badge();
     show_login();

@@ -3,13 +3,17 @@
 #include "db/local_db.h"
 #include "i18n/catalogue.h"
 #include "ui/admin/admin_page.h"
-#include "ui/theme/brand.h"
-#include "ui/shell/login_page.h"
+#include "ui/admin/menu_actions.h"
+#include "ui/billing/cart_panel.h"
+#include "ui/billing/hotkeys.h"
+#include "ui/billing/item_grid.h"
+#include "ui/billing/more_menu.h"
+#include "ui/day/day_actions.h"
 #include "ui/live_sales/owner_reports.h"
 #include "ui/live_sales/sales_export_dialog.h"
-#include "ui/billing/more_menu.h"
-#include "ui/admin/pos_back_office.h"
-#include "ui/billing/pos_billing.h"
+#include "ui/shell/login_page.h"
+#include "ui/shell/tab_corner.h"
+#include "ui/theme/brand.h"
 #include "workflows/role_tabs.h"
 
 #include <QApplication>
@@ -17,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QHBoxLayout>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -36,24 +41,23 @@ PosWindow::PosWindow(LocalDB &db, QString receipts_dir, QWidget *parent)
     , receipts_dir_(std::move(receipts_dir))
     , session_(db)
     , backups_(db)
+    , sync_(db, session_)
 {
+    hotkeys_ = new FavouriteHotkeys(db_, session_, this);
     setWindowTitle(QStringLiteral("TilloWave POS"));
     setWindowIcon(app_icon());
     resize(1200, 760);
     setMinimumSize(1024, 660);
 
-    billing_page_ = build_billing_page(frame_, this);
-    billing_ = std::make_unique<PosBilling>(*this);
+    billing_page_ = _build_billing_page();
 
     login_page_ = new LoginPage(db_);
     connect(login_page_, &LoginPage::login_requested, this, &PosWindow::attempt_login);
     connect(login_page_, &LoginPage::exit_requested, qApp, &QCoreApplication::quit);
     reports_page_ = new OwnerReportsPage(nullptr, db_.clock());
-    auto *admin_page = new AdminPage;
-    admin_page_ = admin_page;
-    back_office_ = std::make_unique<PosBackOffice>(*this, *admin_page);
-    connect(admin_page, &AdminPage::back_up_requested, &backups_, &BackupScheduler::back_up_now);
-    connect(&backups_, &BackupScheduler::finished, admin_page, &AdminPage::_update_overview);
+    admin_page_ = new AdminPage;
+    connect(admin_page_, &AdminPage::back_up_requested, &backups_, &BackupScheduler::back_up_now);
+    connect(&backups_, &BackupScheduler::finished, admin_page_, &AdminPage::_update_overview);
     connect(&backups_, &BackupScheduler::status, this, &PosWindow::set_status);
     connect(reports_page_, &OwnerReportsPage::export_sales_requested, this, &PosWindow::export_sales);
     connect(admin_page, &AdminPage::export_sales_requested, this, &PosWindow::export_sales);
@@ -62,14 +66,18 @@ PosWindow::PosWindow(LocalDB &db, QString receipts_dir, QWidget *parent)
     tabs_->addTab(billing_page_, QStringLiteral("Billing"));
     tabs_->addTab(reports_page_, QStringLiteral("Live sales"));
     tabs_->addTab(admin_page_, QStringLiteral("Admin"));
-    tabs_->setCornerWidget(build_tab_corner(frame_), Qt::TopRightCorner);
+    corner_ = new TabCorner;
+    tabs_->setCornerWidget(corner_, Qt::TopRightCorner);
     connect(tabs_, &QTabWidget::currentChanged, this, &PosWindow::_on_pos_tab);
-    connect(frame_.logout_btn, &QPushButton::clicked, this, &PosWindow::logout);
+    connect(corner_, &TabCorner::logout_requested, this, &PosWindow::logout);
 
     stack_ = new QStackedWidget;
     stack_->addWidget(login_page_);
     stack_->addWidget(tabs_);
     setCentralWidget(stack_);
+
+    _wire_billing();
+    _wire_back_office();
 
     setStatusBar(new QStatusBar);
     set_status(QStringLiteral("Login required"));
@@ -77,7 +85,7 @@ PosWindow::PosWindow(LocalDB &db, QString receipts_dir, QWidget *parent)
     apply_ui_language();
     apply_role_ui();
 
-    connect(&sync_timer, &QTimer::timeout, this, &PosWindow::trigger_sync);
+    connect(&sync_timer, &QTimer::timeout, &sync_, &BackgroundSync::trigger_sync);
     connect(&pending_timer, &QTimer::timeout, this, &PosWindow::refresh_sync_badge);
     sync_timer.start(SYNC_INTERVAL_MS);
     pending_timer.start(PENDING_INTERVAL_MS);
@@ -88,6 +96,76 @@ PosWindow::PosWindow(LocalDB &db, QString receipts_dir, QWidget *parent)
 
 PosWindow::~PosWindow() = default;
 
+QWidget *PosWindow::_build_billing_page()
+{
+    grid_ = new ItemGrid(db_, session_);
+    more_menu_ = new MoreMenu;
+    grid_->add_to_header(more_menu_);
+    cart_panel_ = new CartPanel(cart, db_, session_, receipts_dir_.toStdString());
+
+    auto *page = new QWidget;
+    page->setObjectName(QStringLiteral("root"));
+    auto *layout = new QHBoxLayout(page);
+    layout->setContentsMargins(16, 16, 16, 16);
+    layout->setSpacing(16);
+    layout->addWidget(grid_, 1);
+    layout->addWidget(cart_panel_, 0);
+    return page;
+}
+
+void PosWindow::_wire_billing()
+{
+    auto add = [this](const QString &id, const QString &name, const Decimal &price) {
+        cart_panel_->add_to_cart(id.toStdString(), name.toStdString(), price);
+    };
+    connect(grid_, &ItemGrid::add_requested, cart_panel_, add);
+    connect(hotkeys_, &FavouriteHotkeys::add_requested, cart_panel_, add);
+    connect(hotkeys_, &FavouriteHotkeys::checkout_requested, cart_panel_, &CartPanel::checkout);
+    connect(
+        grid_, &ItemGrid::fav_hotkey_requested, hotkeys_, [this](const QString &id, const QString &request) {
+            hotkeys_->set_favourite_hotkey(id.toStdString(), request);
+        });
+    connect(hotkeys_, &FavouriteHotkeys::favourites_changed, grid_, &ItemGrid::reload_items);
+
+    connect(cart_panel_, &CartPanel::bill_saved, this, &PosWindow::refresh_sync_badge);
+    connect(cart_panel_, &CartPanel::bill_saved, &sync_, &BackgroundSync::trigger_sync);
+    connect(&sync_, &BackgroundSync::pending_changed, this, &PosWindow::refresh_sync_badge);
+
+    day_actions_ = new DayActions(db_, session_, receipts_dir_.toStdString(), this);
+    MoreMenuPopup *popup = more_menu_->popup();
+    connect(popup, &MoreMenuPopup::sync_clicked, &sync_, &BackgroundSync::trigger_sync);
+    connect(popup, &MoreMenuPopup::recent_clicked, day_actions_, [this] {
+        day_actions_->open_void_bills();
+        if (is_owner())
+            _bind_live_sales();
+    });
+    connect(popup, &MoreMenuPopup::close_clicked, day_actions_, &DayActions::open_counter_close);
+    connect(day_actions_, &DayActions::close_saved, &backups_, &BackupScheduler::back_up_now);
+    connect(day_actions_, &DayActions::pending_changed, this, &PosWindow::refresh_sync_badge);
+    connect(day_actions_, &DayActions::sync_requested, &sync_, &BackgroundSync::trigger_sync);
+
+    auto ask_login = [this] { require_login(); };
+    connect(cart_panel_, &CartPanel::login_required, this, ask_login);
+    connect(day_actions_, &DayActions::login_required, this, ask_login);
+    connect(cart_panel_, &CartPanel::status_changed, this, &PosWindow::set_status);
+    connect(hotkeys_, &FavouriteHotkeys::status_changed, this, &PosWindow::set_status);
+    connect(&sync_, &BackgroundSync::status_changed, this, &PosWindow::set_status);
+    connect(day_actions_, &DayActions::status_changed, this, &PosWindow::set_status);
+}
+
+void PosWindow::_wire_back_office()
+{
+    menu_actions_ = new MenuActions(db_, session_, this);
+    menu_actions_->take_requests_from(*admin_page_, *grid_);
+    connect(menu_actions_, &MenuActions::categories_changed, grid_, [this] {
+        grid_->reload_categories();
+        grid_->reload_items();
+    });
+    connect(menu_actions_, &MenuActions::items_changed, grid_, &ItemGrid::reload_items);
+    connect(menu_actions_, &MenuActions::login_required, this, [this] { require_login(); });
+    connect(menu_actions_, &MenuActions::status_changed, this, &PosWindow::set_status);
+}
+
 void PosWindow::set_status(const QString &text)
 {
     statusBar()->showMessage(text);
@@ -96,33 +174,20 @@ void PosWindow::set_status(const QString &text)
 void PosWindow::apply_ui_language()
 {
     set_lang("en");
-    frame_.search->setPlaceholderText(brewnest::tr("pos.search"));
-    _refresh_images_btn();
-    frame_.more_btn->setToolTip(brewnest::tr("pos.more"));
-    frame_.logout_btn->setText(brewnest::tr("pos.logout"));
-    frame_.logout_btn->setToolTip(brewnest::tr("pos.logout_tooltip"));
-    frame_.order_title->setText(brewnest::tr("pos.current_order"));
-    frame_.clear_btn->setText(brewnest::tr("pos.clear"));
-    frame_.clear_btn->setToolTip(brewnest::tr("pos.clear_tooltip"));
-    frame_.pay_cash->setText(brewnest::tr("pos.cash"));
-    frame_.pay_upi->setText(brewnest::tr("pos.upi"));
-    frame_.pay_comp->setText(brewnest::tr("pos.comp"));
-    frame_.pay_comp->setToolTip(brewnest::tr("pos.comp_tooltip"));
-    frame_.payment_caption->setText(brewnest::tr("pos.payment"));
-    frame_.total_caption->setText(brewnest::tr("pos.total"));
+    grid_->apply_language();
+    more_menu_->setToolTip(brewnest::tr("pos.more"));
+    corner_->apply_language();
+    cart_panel_->apply_language();
 
     _refresh_welcome_label();
-    refresh_cart();
+    cart_panel_->refresh_cart();
     refresh_sync_badge();
-    reload_categories();
+    grid_->reload_categories();
 }
 
 void PosWindow::_refresh_welcome_label()
 {
-    const WelcomeText welcome = welcome_text(db_, session_.role());
-    frame_.welcome->setText(QString::fromStdString(welcome.text));
-    frame_.welcome->setToolTip(QString::fromStdString(welcome.tooltip));
-    frame_.user_pill->setVisible(!welcome.text.empty());
+    corner_->show_welcome(welcome_text(db_, session_.role()));
 }
 
 std::string PosWindow::current_user() const
@@ -152,14 +217,17 @@ void PosWindow::apply_role_ui()
     const bool on_live_sales = tabs_->currentIndex() == LIVE_SALES_TAB;
     tabs_->setTabVisible(LIVE_SALES_TAB, shown.live_sales);
     tabs_->setTabVisible(ADMIN_TAB, shown.admin);
-    back_office_->apply_role();
-    bind_live_sales();
+    if (can_admin()) {
+        admin_page_->set_actor_role(session_.role());
+        admin_page_->bind(session_.api(), session_.shop_id(), &db_);
+    }
+    _bind_live_sales();
     if (!shown.admin || (!shown.live_sales && on_live_sales))
         tabs_->setCurrentIndex(BILLING_TAB);
-    reload_items();
+    grid_->reload_items();
 }
 
-void PosWindow::bind_live_sales()
+void PosWindow::_bind_live_sales()
 {
     if (is_owner()) {
         reports_page_->bind(session_.api(), session_.shop_id(), &db_);
@@ -183,8 +251,8 @@ void PosWindow::_on_pos_tab(int index)
 {
     if (index == LIVE_SALES_TAB && is_owner())
         reports_page_->refresh();
-    if (index == ADMIN_TAB)
-        back_office_->refresh_admin();
+    if (index == ADMIN_TAB && can_admin())
+        admin_page_->refresh();
 }
 
 int PosWindow::pending_bill_count() const
@@ -194,11 +262,14 @@ int PosWindow::pending_bill_count() const
 
 void PosWindow::refresh_sync_badge()
 {
-    const int pending = pending_bill_count();
-    billing_->more_menu().popup()->apply_labels(pending);
-    frame_.more_btn->setToolTip(pending != 0
-            ? brewnest::tr("pos.sync_data_pending", { { "count", QString::number(pending) } })
-            : brewnest::tr("pos.more"));
+    more_menu_->show_pending(pending_bill_count());
+}
+
+void PosWindow::keyPressEvent(QKeyEvent *event)
+{
+    const bool on_billing = stack_->currentWidget() == tabs_ && tabs_->currentWidget() == billing_page_;
+    if (!hotkeys_->key_press(event, on_billing))
+        QMainWindow::keyPressEvent(event);
 }
 
 } // namespace brewnest

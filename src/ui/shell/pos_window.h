@@ -1,28 +1,33 @@
 #pragma once
 // The main window: a stack of the login page and the workspace tabs (Billing, Live sales,
-// Admin). A façade: the frame, the session and each billing concern live in their own files
-// and the window's operations hand over to them.
+// Admin). It holds the store, the order and the session, builds the components of each tab
+// (each owns its widgets) and wires their signals once; its own operations are the session's
+// and the roles'.
 
 #include "billing/cart.h"
-#include "ui/shell/pos_frame.h"
+#include "ui/billing/sync_worker.h"
 #include "workflows/backup_scheduler.h"
 #include "workflows/session.h"
 
 #include <QMainWindow>
 #include <QTimer>
 
-#include <memory>
-
 class QStackedWidget;
 class QTabWidget;
 
 namespace brewnest {
 
+class AdminPage;
+class CartPanel;
+class DayActions;
+class FavouriteHotkeys;
+class ItemGrid;
 class LocalDB;
 class LoginPage;
+class MenuActions;
+class MoreMenu;
 class OwnerReportsPage;
-class PosBackOffice;
-class PosBilling;
+class TabCorner;
 
 class PosWindow : public QMainWindow {
     Q_OBJECT
@@ -38,7 +43,6 @@ public:
     // ---- frame and roles (pos_window.cpp) ----
     void set_status(const QString &text);
     void apply_ui_language();
-    void _refresh_welcome_label();
     std::string current_user() const;
     bool is_logged_in() const;
     bool is_owner() const;
@@ -57,41 +61,8 @@ public:
     void attempt_login(const LoginValues &values);
     void bootstrap_session();
 
-    // ---- item grid, cart panel, hotkeys and background sync (pos_billing.cpp) ----
-    void reload_categories();
-    void reload_items();
-    void _refresh_images_btn();
-    void refresh_cart();
-    void trigger_sync();
-
-    // ---- menu editing and the Admin tab (pos_back_office.cpp) ----
-    void add_item();
-    void edit_item(const std::string &item_id);
-    void delete_menu_item(const std::string &item_id, const std::string &name);
-    void import_menu_excel();
-    void export_menu_excel();
-    void _download_menu_template();
-    void _on_pos_tab(int index);
-
-    // ---- the Live sales tab ----
-    // Binds the owner reports page to the current client, shop and store (unbinds it for
-    // anyone but an owner); runs when the role is applied and after the recent-bills dialog.
-    void bind_live_sales();
-    // "Export…" of the Live sales and Admin pages: the period report dialog over this store.
-    void export_sales();
-    OwnerReportsPage *reports_page() const { return reports_page_; }
-
-    LocalDB &db() const { return db_; }
-    Session &session() { return session_; }
     // Backups run off the GUI thread; the program's start asks for the day's first one.
     BackupScheduler &backups() { return backups_; }
-    const QString &receipts_dir() const { return receipts_dir_; }
-    LoginPage *login_page() const { return login_page_; }
-    QStackedWidget *stack() const { return stack_; }
-    QTabWidget *tabs() const { return tabs_; }
-    const PosFrame &frame() const { return frame_; }
-    PosBilling &billing() { return *billing_; }
-    PosBackOffice &back_office() { return *back_office_; }
 
     Cart cart;
     QTimer sync_timer;
@@ -102,19 +73,36 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    QWidget *_build_billing_page();
+    void _wire_billing();
+    void _wire_back_office();
+    void _refresh_welcome_label();
+    void _on_pos_tab(int index);
+    // "Export…" of the Live sales and Admin pages: the period report dialog over this store.
+    void export_sales();
+    // Binds the owner reports page to the current client, shop and store (unbinds it for
+    // anyone but an owner); runs when the role is applied and after the recent-bills dialog.
+    void _bind_live_sales();
+
     LocalDB &db_;
     QString receipts_dir_;
     Session session_;
     BackupScheduler backups_;
-    PosFrame frame_;
-    LoginPage *login_page_ = nullptr;
+    // Declared after the session it reads, so it is gone (its run waited for) before the session.
+    BackgroundSync sync_;
+    FavouriteHotkeys *hotkeys_ = nullptr;
+    ItemGrid *grid_ = nullptr;
+    MoreMenu *more_menu_ = nullptr;
+    CartPanel *cart_panel_ = nullptr;
+    DayActions *day_actions_ = nullptr;
+    MenuActions *menu_actions_ = nullptr;
     QWidget *billing_page_ = nullptr;
+    LoginPage *login_page_ = nullptr;
     OwnerReportsPage *reports_page_ = nullptr;
-    QWidget *admin_page_ = nullptr;
+    AdminPage *admin_page_ = nullptr;
+    TabCorner *corner_ = nullptr;
     QTabWidget *tabs_ = nullptr;
     QStackedWidget *stack_ = nullptr;
-    std::unique_ptr<PosBilling> billing_;
-    std::unique_ptr<PosBackOffice> back_office_;
 };
 
 } // namespace brewnest

@@ -74,4 +74,20 @@ QLabel *empty_label(const QString &text)
     return label;
 }
 
+QVBoxLayout *plain_column(
+    QWidget *host, QSizePolicy::Policy horizontal, QSizePolicy::Policy vertical, int spacing)
+{
+    host->setSizePolicy(horizontal, vertical);
+    auto *layout = new QVBoxLayout(host);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return layout;
+}
+
+void show_page_through(QWidget *content)
+{
+    content->setAutoFillBackground(false);
+    content->parentWidget()->setAutoFillBackground(false);
+}
+
 } // namespace brewnest

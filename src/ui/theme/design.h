@@ -1,7 +1,8 @@
 #pragma once
-// Small layout builders shared by the back-office pages, so headings, cards and empty
+// Small layout builders shared by the screens, so headings, cards, columns and empty
 // notices look the same everywhere. Each returns new parentless widgets for the caller.
 
+#include <QSizePolicy>
 #include <QString>
 
 class QFrame;
@@ -35,5 +36,13 @@ SectionCard section_card(const QString &title = QString(), const QString &hint =
 QFrame *metric_card(const QString &label, QLabel *value);
 
 QLabel *empty_label(const QString &text);
+
+// A margin-less vertical layout on `host`, which takes the given size policy.
+QVBoxLayout *plain_column(
+    QWidget *host, QSizePolicy::Policy horizontal, QSizePolicy::Policy vertical, int spacing);
+
+// A scroll area fills its content with the style's grey window colour; the themed page
+// background must show through instead. `content` is the scroll area's widget.
+void show_page_through(QWidget *content);
 
 } // namespace brewnest
