@@ -60,7 +60,7 @@ PosWindow::PosWindow(LocalDB &db, QString receipts_dir, QWidget *parent)
     connect(&backups_, &BackupScheduler::finished, admin_page_, &AdminPage::_update_overview);
     connect(&backups_, &BackupScheduler::status, this, &PosWindow::set_status);
     connect(reports_page_, &OwnerReportsPage::export_sales_requested, this, &PosWindow::export_sales);
-    connect(admin_page, &AdminPage::export_sales_requested, this, &PosWindow::export_sales);
+    connect(admin_page_, &AdminPage::export_sales_requested, this, &PosWindow::export_sales);
 
     tabs_ = new QTabWidget;
     tabs_->addTab(billing_page_, QStringLiteral("Billing"));
