@@ -58,14 +58,6 @@ std::string status_text(long status)
     return "HTTP " + std::to_string(status);
 }
 
-// The common refusal: "HTTP {status}: " and the start of the answer.
-void raise_for_status(const HttpResponse &response)
-{
-    if (!is_success(response.status))
-        throw ApiError(
-            status_text(response.status) + ": " + left_code_points(response.body, ERROR_TEXT_CHARS),
-            response.status);
-}
 
 Json decode(const HttpResponse &response)
 {
@@ -91,6 +83,19 @@ std::string detail_text(const Json &object)
     if (found == object.end() || found->is_null())
         return {};
     return found->is_string() ? found->get<std::string>() : to_json_text(*found);
+}
+
+// The common refusal: "HTTP {status}: " and the start of the answer, with the service's
+// `detail` kept apart for the screens.
+void raise_for_status(const HttpResponse &response)
+{
+    if (is_success(response.status))
+        return;
+    const std::optional<Json> body = try_decode(response.body);
+    throw ApiError(
+        status_text(response.status) + ": " + left_code_points(response.body, ERROR_TEXT_CHARS),
+        response.status,
+        body && body->is_object() ? left_code_points(detail_text(*body), ERROR_TEXT_CHARS) : std::string());
 }
 
 bool is_blank(const std::string &text)

@@ -3,21 +3,26 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace brewnest {
 
 class ApiError : public std::runtime_error {
 public:
     // `status` is the HTTP status of the answer, 0 when no answer arrived or none applies.
-    explicit ApiError(const std::string &message, long status = 0)
+    // `detail` is the service's own words for a refusal, empty when the answer had none.
+    explicit ApiError(const std::string &message, long status = 0, std::string detail = {})
         : std::runtime_error(message)
         , status_(status)
+        , detail_(std::move(detail))
     {
     }
     long status() const { return status_; }
+    const std::string &detail() const { return detail_; }
 
 private:
     long status_;
+    std::string detail_;
 };
 
 } // namespace brewnest

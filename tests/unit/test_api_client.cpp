@@ -249,7 +249,7 @@ TEST_F(ApiClientTest, ShopsByPhone)
     EXPECT_THROW(ApiClient(refusing.base_url()).shops_by_phone("9845012345"), ApiError);
 }
 
-TEST_F(ApiClientTest, CommonRuleQuotesTheFirst300Characters)
+TEST_F(ApiClientTest, CommonRuleQuotesTheFirst300CharactersAndKeepsTheDetail)
 {
     std::string rupees;
     for (int i = 0; i < 400; ++i)
@@ -258,17 +258,27 @@ TEST_F(ApiClientTest, CommonRuleQuotesTheFirst300Characters)
         int status;
         std::string body;
         std::string message;
+        std::string detail; // what the screens show of it
     };
     const Case cases[] = {
         { 500, std::string(200, 'a') + std::string(300, 'b'),
-            "HTTP 500: " + std::string(200, 'a') + std::string(100, 'b') },
-        { 403, R"({"detail": "Not your shop"})", R"(HTTP 403: {"detail": "Not your shop"})" },
-        { 404, "", "HTTP 404: " },
-        { 422, rupees, "HTTP 422: " + rupees.substr(0, 900) },
+            "HTTP 500: " + std::string(200, 'a') + std::string(100, 'b'), "" },
+        { 403, R"({"detail": "Not your shop"})", R"(HTTP 403: {"detail": "Not your shop"})", "Not your shop" },
+        { 422, R"({"detail": [{"loc": "price"}]})", R"(HTTP 422: {"detail": [{"loc": "price"}]})",
+            R"([{"loc": "price"}])" },
+        { 409, R"({"error": "x"})", R"(HTTP 409: {"error": "x"})", "" },
+        { 404, "", "HTTP 404: ", "" },
+        { 422, rupees, "HTTP 422: " + rupees.substr(0, 900), "" },
     };
     for (const Case &row : cases) {
         server.answer("POST", "/api/v1/shops/s1/bills/sync", ScriptedAnswer::text(row.status, row.body));
-        EXPECT_EQ(message_of([&] { client.sync_bill("s1", Json::object()); }), row.message) << row.status;
+        try {
+            client.sync_bill("s1", Json::object());
+            ADD_FAILURE() << row.status << " did not throw";
+        } catch (const ApiError &error) {
+            EXPECT_EQ(error.what(), row.message) << row.status;
+            EXPECT_EQ(error.detail(), row.detail) << row.status;
+        }
     }
 }
 

@@ -1,0 +1,26 @@
+#include "user_action.h"
+
+#include "i18n/catalogue.h"
+#include "services/api_error.h"
+
+#include <QMessageBox>
+
+namespace brewnest {
+
+QString user_message(const std::exception &error)
+{
+    if (const auto *refusal = dynamic_cast<const ApiError *>(&error); refusal && !refusal->detail().empty())
+        return QString::fromStdString(refusal->detail());
+    return QString::fromUtf8(error.what());
+}
+
+void show_action_failure(QWidget *parent, const QString &title, const QString &message)
+{
+    try {
+        QMessageBox::warning(parent, title, message.isEmpty() ? brewnest::tr("action.failed") : message);
+    } catch (...) {
+        // Nothing more can be told; the event loop must still not see it.
+    }
+}
+
+} // namespace brewnest
