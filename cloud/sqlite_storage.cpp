@@ -5,6 +5,8 @@
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <memory>
+#include <unordered_map>
 
 namespace brewnest::cloud {
 
@@ -144,7 +146,16 @@ public:
 
     Rows run(const std::string &sql, const std::vector<SqlValue> &values) override
     {
-        SQLite::Statement q(db_, sql);
+        SQLite::Statement &q = prepared(sql);
+        // Ready for its next run whichever way this one ends.
+        struct Rewind {
+            SQLite::Statement &q;
+            ~Rewind()
+            {
+                q.tryReset();
+                q.clearBindings();
+            }
+        } rewind { q };
         int index = 0;
         for (const SqlValue &value : values) {
             ++index;
@@ -176,7 +187,21 @@ public:
     void lock(const std::string &) override { }
 
 private:
+    // The service runs the same few statements over and over: each is parsed once per
+    // connection. The bound keeps one-off statements from piling up.
+    SQLite::Statement &prepared(const std::string &sql)
+    {
+        auto found = statements_.find(sql);
+        if (found != statements_.end())
+            return *found->second;
+        if (statements_.size() >= MAX_PREPARED)
+            statements_.clear();
+        return *statements_.emplace(sql, std::make_unique<SQLite::Statement>(db_, sql)).first->second;
+    }
+
+    static constexpr std::size_t MAX_PREPARED = 128;
     SQLite::Database db_;
+    std::unordered_map<std::string, std::unique_ptr<SQLite::Statement>> statements_;
 };
 
 // Password hashes and sales live here: the folder and the files are the service user's only.
