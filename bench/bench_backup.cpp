@@ -1,11 +1,13 @@
 // Backups of a large counter file (750,000 bills, a few years of a busy shop): the online
-// copy beside a plain copy of the same file with the same sync to disk, and the latency of
-// save_bill while a backup runs beside the same save on the same file with no backup.
+// copy beside a plain copy of the same file with the same sync to disk and integrity check, and
+// the latency of save_bill while a backup runs beside the same save on the same file with no backup.
 
 #include "db/local_db.h"
 #include "db/online_backup.h"
 #include "db_conn.h"
 
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
 #include <benchmark/benchmark.h>
 
@@ -99,8 +101,8 @@ void BM_OnlineBackup(benchmark::State &state)
 }
 BENCHMARK(BM_OnlineBackup)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The floor: the same bytes copied to a new file and synced to disk, with no snapshot, no
-// single-file conversion and no integrity check.
+// The floor: the same bytes copied to a new file, synced to disk and given the same integrity
+// check, with no snapshot and no single-file conversion.
 void BM_OnlineBackupFloor(benchmark::State &state)
 {
     LargeFile &file = large_file();
@@ -110,6 +112,12 @@ void BM_OnlineBackupFloor(benchmark::State &state)
         const int fd = ::open(dest.c_str(), O_RDONLY);
         ::fsync(fd);
         ::close(fd);
+        {
+            SQLite::Database copy(dest, SQLite::OPEN_READONLY);
+            SQLite::Statement check(copy, "PRAGMA integrity_check");
+            while (check.executeStep())
+                benchmark::DoNotOptimize(check.getColumn(0).getString());
+        }
         state.PauseTiming();
         std::filesystem::remove(dest);
         state.ResumeTiming();

@@ -228,15 +228,16 @@ void BM_SaveBillFloor(benchmark::State &state)
         const long long number = conn.execAndGet("SELECT MAX(rowid) FROM bills").getInt64() + 1;
         SQLite::Statement bill(conn,
             "INSERT INTO bills (id, local_id, bill_number, total, discount, tax, payment_mode, "
-            "created_at, synced, created_by, biz_date) VALUES (?, ?, ?, '62.00', '0', '2.10', 'cash', "
-            "'2024-05-01T06:00:00+00:00', 0, 'ravi', '2024-05-01')");
+            "created_at, synced, created_by, biz_date, counter_code, receipt_template) VALUES (?, ?, ?, "
+            "'62.00', '0', '2.10', 'cash', '2024-05-01T06:00:00+00:00', 0, 'ravi', '2024-05-01', NULL, "
+            "'simple')");
         bill.bind(1, bill_id);
         bill.bind(2, local_id);
         bill.bind(3, "T-" + std::to_string(number));
         bill.exec();
         SQLite::Statement line(conn,
-            "INSERT INTO bill_items (id, bill_id, item_id, item_name, qty, unit_price, subtotal) "
-            "VALUES (?, ?, 'item', ?, 1, '12', '12.00')");
+            "INSERT INTO bill_items (id, bill_id, item_id, item_name, qty, unit_price, subtotal, gst_rate) "
+            "VALUES (?, ?, 'item', ?, 1, '12', '12.00', '5')");
         for (const char *name : names) {
             line.bind(1, new_uuid());
             line.bind(2, bill_id);
