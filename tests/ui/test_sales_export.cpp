@@ -10,7 +10,9 @@
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -78,6 +80,25 @@ TEST_F(SalesExportTest, PeriodsFillTheDatesAndCustomLetsThemBeTyped)
     QTest::keyClick(format, Qt::Key_Down);
     EXPECT_TRUE(
         part<QLineEdit>(dialog, "exportFile")->text().endsWith(QStringLiteral("_2024-04-01_2024-06-30.csv")));
+}
+
+// A new account may have no Documents folder: the offered file must be one that can be written.
+TEST_F(SalesExportTest, OffersTheHomeFolderWhenThereIsNoDocumentsFolder)
+{
+    const QString bare_home = QString::fromStdString(dir.file("home"));
+    QDir().mkpath(bare_home);
+    const auto swap = [](const char *name, const QByteArray &value) {
+        const std::optional<QByteArray> was
+            = qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt;
+        value.isNull() ? qunsetenv(name) : qputenv(name, value);
+        return was ? *was : QByteArray();
+    };
+    const QByteArray home = swap("HOME", bare_home.toUtf8());
+    const QByteArray documents = swap("XDG_DOCUMENTS_DIR", QByteArray());
+    SalesExportDialog dialog(db.path(), QDate(2024, 5, 20));
+    swap("HOME", home);
+    swap("XDG_DOCUMENTS_DIR", documents);
+    EXPECT_EQ(QFileInfo(part<QLineEdit>(dialog, "exportFile")->text()).absolutePath(), bare_home);
 }
 
 TEST_F(SalesExportTest, EnterInTheFileFieldDoesNotExportAndTheButtonDoes)

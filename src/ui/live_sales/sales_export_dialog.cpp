@@ -59,8 +59,9 @@ QDate date_of(const std::string &text)
 
 QString default_folder()
 {
+    // A fresh Linux account often has no Documents folder yet: offer one that is there.
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return documents.isEmpty() ? QDir::homePath() : documents;
+    return !documents.isEmpty() && QDir(documents).exists() ? documents : QDir::homePath();
 }
 
 QDateEdit *date_edit(const char *object_name)
