@@ -3,11 +3,15 @@
 #include "ui/billing/cart_panel.h"
 #include "ui/billing/hotkeys.h"
 #include "ui/billing/item_grid.h"
+#include "ui/theme/theme_lumo.h"
 
 #include <QInputDialog>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionSpinBox>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -207,6 +211,46 @@ TEST_F(HotkeyTest, ANumberHeldByADeletedItemIsRefusedWithTheStoresMessage)
     EXPECT_EQ(answers.last().title, QStringLiteral("Favourite key in use"));
     EXPECT_FALSE(answers.last().text.isEmpty());
     EXPECT_FALSE(db.get_item(vada)->shortcut_key);
+}
+
+// Under the program's sheet the number's spin box keeps its arrows.
+TEST_F(HotkeyTest, TheNumberDialogHasArrows)
+{
+    const std::string vada = item("Vada", "10", "Snacks");
+    qApp->setStyleSheet(APP_STYLESHEET);
+    int arrow_width = 0;
+    answers.then([&](QWidget *modal) {
+        auto *spin = modal->findChild<QSpinBox *>();
+        ASSERT_NE(spin, nullptr);
+        EXPECT_EQ(spin->buttonSymbols(), QAbstractSpinBox::UpDownArrows);
+        QStyleOptionSpinBox option;
+        option.initFrom(spin);
+        option.subControls = QStyle::SC_SpinBoxUp | QStyle::SC_SpinBoxDown;
+        arrow_width
+            = spin->style()->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxUp, spin).width();
+        qobject_cast<QDialog *>(modal)->reject();
+    });
+    hotkeys->set_favourite_hotkey(vada, QLatin1String(FAV_REQUEST_ASK));
+    qApp->setStyleSheet(QString());
+    EXPECT_GE(arrow_width, 20);
+}
+
+TEST_F(HotkeyTest, TheOtherItemsNameInTheInUseBoxIsPlainText)
+{
+    const std::string vada = item("Vada", "10", "Snacks");
+    item("<b>Bold</b>", "10", "Snacks", "5");
+    std::optional<Qt::TextFormat> format;
+    QString text;
+    answers.then([&](QWidget *modal) {
+        if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+            format = box->textFormat();
+            text = box->text();
+        }
+        qobject_cast<QDialog *>(modal)->accept();
+    });
+    hotkeys->set_favourite_hotkey(vada, QStringLiteral("5"));
+    EXPECT_EQ(format, Qt::PlainText);
+    EXPECT_TRUE(text.contains(QStringLiteral("“<b>Bold</b>”")));
 }
 
 } // namespace

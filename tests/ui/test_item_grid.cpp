@@ -2,11 +2,13 @@
 
 #include "services/item_images.h"
 #include "ui/billing/item_grid.h"
+#include "ui/theme/theme_lumo.h"
 
 #include <QAction>
 #include <QFile>
 #include <QGridLayout>
 #include <QImage>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSignalSpy>
@@ -126,13 +128,13 @@ TEST_F(ItemGridTest, AShortLastRowIsFilledSoCardsKeepTheirWidth)
     EXPECT_EQ(cards().at(4)->width(), cards().at(0)->width());
 }
 
-TEST_F(ItemGridTest, CardShowsStoredPriceTextAndFavouriteNumber)
+TEST_F(ItemGridTest, CardShowsPriceWithTwoDecimalsAndFavouriteNumber)
 {
     pills().at(2)->click(); // Tea: Ginger Tea (18.00, key 10), Masala Tea (20, key 1)
     const auto cards = this->cards();
     ASSERT_EQ(cards.size(), 2u);
     EXPECT_EQ(cards[0]->findChild<QLabel *>(QStringLiteral("priceGreen"))->text(), QStringLiteral("₹18.00"));
-    EXPECT_EQ(cards[1]->findChild<QLabel *>(QStringLiteral("priceGreen"))->text(), QStringLiteral("₹20"));
+    EXPECT_EQ(cards[1]->findChild<QLabel *>(QStringLiteral("priceGreen"))->text(), QStringLiteral("₹20.00"));
     EXPECT_EQ(cards[0]->findChild<QLabel *>(QStringLiteral("favKey"))->text(), QStringLiteral("10"));
     pills().at(3)->click();
     EXPECT_EQ(this->cards().at(0)->findChild<QLabel *>(QStringLiteral("favKey")), nullptr); // Bun
@@ -235,7 +237,7 @@ TEST_F(ItemGridTest, PhotoViewShowsThumbnailsAndEmptyAreasForMissingFiles)
 
     photo_btn()->click();
     EXPECT_TRUE(photo_btn()->isChecked());
-    EXPECT_EQ(photo_btn()->text(), QStringLiteral("Hide images"));
+    EXPECT_EQ(photo_btn()->toolTip(), QStringLiteral("Hide images"));
     const auto cards = this->cards();
     auto photo_of = [&](int i) { return cards.at(static_cast<std::size_t>(i))->findChild<QLabel *>(QStringLiteral("productPhoto")); };
     ASSERT_NE(photo_of(0), nullptr);
@@ -246,8 +248,65 @@ TEST_F(ItemGridTest, PhotoViewShowsThumbnailsAndEmptyAreasForMissingFiles)
     EXPECT_GE(cards.at(0)->minimumHeight(), 188);
 
     photo_btn()->click();
-    EXPECT_EQ(photo_btn()->text(), QStringLiteral("Show images"));
+    EXPECT_EQ(photo_btn()->toolTip(), QStringLiteral("Show images"));
     EXPECT_EQ(this->cards().at(3)->findChild<QLabel *>(QStringLiteral("productPhoto")), nullptr);
+}
+
+// Names from the menu show as typed: no markup, no picture read from the disk, no mnemonic.
+TEST_F(ItemGridTest, NamesShowAsPlainText)
+{
+    const QString picture = QStringLiteral("<img src=\"/some/local/file.jpg\" width=\"600\">");
+    item(picture.toStdString(), "10", "<h1>Big</h1> & Co");
+    item("<h1>Huge</h1>", "10", "Tea");
+    grid.reload_categories();
+    grid.reload_items();
+    auto title_of = [this](const QString &name) -> QLabel * {
+        for (ProductCard *card : cards())
+            for (QLabel *label : card->findChildren<QLabel *>())
+                if (label->text() == name)
+                    return label;
+        return nullptr;
+    };
+    QLabel *huge = title_of(QStringLiteral("<h1>Huge</h1>"));
+    QLabel *img = title_of(picture);
+    QLabel *bun = title_of(QStringLiteral("Bun"));
+    ASSERT_TRUE(huge && img && bun);
+    for (QLabel *title : { huge, img })
+        EXPECT_EQ(title->textFormat(), Qt::PlainText);
+    EXPECT_EQ(huge->sizeHint().height(), bun->sizeHint().height());
+    EXPECT_LT(img->minimumSizeHint().width(), 600);
+
+    QPushButton *pill = pills().at(4); // after Tea and Snacks
+    EXPECT_EQ(pill->text().remove(QLatin1Char('&')), QStringLiteral("<h1>Big</h1>  Co"));
+    EXPECT_TRUE(QKeySequence::mnemonic(pill->text()).isEmpty());
+}
+
+// Under the program's sheet a focused card or pill shows a ring, and pills keep round ends.
+TEST_F(ItemGridTest, FocusRingsAndRoundPills)
+{
+    qApp->setStyleSheet(APP_STYLESHEET);
+    grid.show();
+    grid.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&grid));
+    QApplication::processEvents();
+    QPushButton *all = pills().at(0);
+    QPushButton *tea = pills().at(2);
+    ProductCard *card = cards().at(1);
+    search()->setFocus();
+    const QImage card_plain = card->grab().toImage();
+    const QImage pill_plain = tea->grab().toImage();
+    card->setFocus();
+    EXPECT_NE(card->grab().toImage(), card_plain);
+    tea->setFocus();
+    EXPECT_NE(tea->grab().toImage(), pill_plain);
+
+    search()->setFocus();
+    for (QPushButton *pill : { all, tea }) {
+        const QImage shape = pill->grab().toImage();
+        // A square pill would draw its border line into the corner.
+        EXPECT_NE(shape.pixel(0, 0), shape.pixel(shape.width() / 2, 0)) << pill->text().toStdString();
+    }
+    qApp->setStyleSheet(QString());
 }
 
 TEST(ThumbnailCacheTest, GivesFreshPixelsOnceTheFileChanges)

@@ -8,9 +8,11 @@
 #include "workflows/session.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -18,6 +20,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSet>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -25,7 +28,10 @@
 namespace brewnest {
 namespace {
 
-QString q(const std::string &text) { return QString::fromStdString(text); }
+QString q(const std::string &text)
+{
+    return QString::fromStdString(text);
+}
 
 // Takes every entry out of the layout and schedules its widget for deletion.
 void clear_layout(QLayout *layout)
@@ -53,6 +59,8 @@ ProductCard::ProductCard(QString item_id, const QString &name, const Decimal &pr
 {
     setObjectName(QStringLiteral("productCard"));
     setCursor(Qt::PointingHandCursor);
+    // Reached by Tab and the arrow keys, not by a click, so a click leaves the search field typing.
+    setFocusPolicy(Qt::TabFocus);
     setContextMenuPolicy(Qt::CustomContextMenu);
     connect(this, &QWidget::customContextMenuRequested, this, &ProductCard::_show_menu);
     if (show_image) {
@@ -64,7 +72,7 @@ ProductCard::ProductCard(QString item_id, const QString &name, const Decimal &pr
     }
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 
-    QStringList tips{QStringLiteral("Left click: add to order")};
+    QStringList tips { QStringLiteral("Left click: add to order") };
     if (can_manage_)
         tips << QStringLiteral("Right click: Edit / Favourites");
     else if (can_favourites_)
@@ -72,11 +80,12 @@ ProductCard::ProductCard(QString item_id, const QString &name, const Decimal &pr
     setToolTip(tips.join(QStringLiteral(" · ")));
 
     auto *title = new QLabel(name);
+    title->setTextFormat(Qt::PlainText); // names come from the menu, never markup
     title->setWordWrap(true);
     title->setFont(QFont(QStringLiteral("Segoe UI"), 10, QFont::DemiBold));
     title->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
 
-    auto *price_label = new QLabel(QStringLiteral("₹") + q(price.to_string()));
+    auto *price_label = new QLabel(QStringLiteral("₹") + q(price.to_fixed(2)));
     price_label->setObjectName(QStringLiteral("priceGreen"));
     price_label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
 
@@ -118,6 +127,16 @@ void ProductCard::mousePressEvent(QMouseEvent *event)
     QFrame::mousePressEvent(event);
 }
 
+void ProductCard::keyPressEvent(QKeyEvent *event)
+{
+    // Space adds the focused card as a click does; Enter goes on to the window, which pays.
+    if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier) {
+        emit clicked();
+        return;
+    }
+    QFrame::keyPressEvent(event);
+}
+
 std::unique_ptr<QMenu> ProductCard::context_menu()
 {
     if (!can_manage_ && !can_favourites_)
@@ -132,7 +151,9 @@ std::unique_ptr<QMenu> ProductCard::context_menu()
     QMenu *fav = menu->addMenu(QStringLiteral("Favourite key"));
     if (shortcut_key_)
         fav->addAction(QStringLiteral("Current: ") + *shortcut_key_)->setEnabled(false);
-    auto request = [this](const char *text) { return [this, text] { emit fav_hotkey_requested(QLatin1String(text)); }; };
+    auto request = [this](const char *text) {
+        return [this, text] { emit fav_hotkey_requested(QLatin1String(text)); };
+    };
     connect(fav->addAction(QStringLiteral("Add next free number")), &QAction::triggered, this,
         request(FAV_REQUEST_NEXT_FREE));
     connect(fav->addAction(QStringLiteral("Enter number (1–99)…")), &QAction::triggered, this,
@@ -174,9 +195,57 @@ ItemGrid::ItemGrid(LocalDB &db, const Session &session, QWidget *parent)
     scroll->setWidget(grid_host);
     show_page_through(grid_host);
     layout->addWidget(scroll, 1);
+    card_area_ = scroll;
 
     connect(search_, &QLineEdit::textChanged, this, &ItemGrid::reload_items);
+    search_->installEventFilter(this);
     connect(photo_btn_, &QPushButton::clicked, this, &ItemGrid::_toggle_images);
+    // A line edit keeps a typed "/" for itself, so the key only jumps while not typing.
+    for (const QKeySequence &keys : { QKeySequence(QKeySequence::Find), QKeySequence(Qt::Key_Slash) }) {
+        auto *jump = new QShortcut(keys, this);
+        jump->setContext(Qt::WindowShortcut);
+        connect(jump, &QShortcut::activated, this, &ItemGrid::_focus_search);
+    }
+}
+
+bool ItemGrid::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == search_ && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && _add_first_match())
+            return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool ItemGrid::_add_first_match()
+{
+    // An empty search lets Enter go on to the window, which pays.
+    if (search_->text().trimmed().isEmpty())
+        return false;
+    if (first_match_) {
+        const Match match = *first_match_;
+        emit add_requested(match.id, match.name, match.price);
+        search_->clear();
+    }
+    return true;
+}
+
+void ItemGrid::_focus_search()
+{
+    search_->setFocus(Qt::ShortcutFocusReason);
+    search_->selectAll();
+}
+
+void ItemGrid::focus_cards()
+{
+    for (int i = 0; i < grid_->count(); ++i) {
+        if (auto *card = qobject_cast<ProductCard *>(grid_->itemAt(i)->widget())) {
+            card->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    card_area_->setFocus(Qt::OtherFocusReason);
 }
 
 QFrame *ItemGrid::_build_header()
@@ -222,9 +291,12 @@ void ItemGrid::apply_language()
 
 QPushButton *ItemGrid::_add_pill(const QString &text, const std::optional<std::string> &selection)
 {
-    auto *pill = new QPushButton(text);
+    // A category name is shown as typed: "&" is no mnemonic.
+    auto *pill = new QPushButton(QString(text).replace(QLatin1Char('&'), QLatin1String("&&")));
     pill->setObjectName(QStringLiteral("catPill"));
     pill->setCheckable(true);
+    // At the sheet's 18 px radius a lower pill would lose its rounding.
+    pill->setMinimumHeight(36);
     connect(pill, &QPushButton::clicked, this, [this, selection] { _select_category(selection); });
     cat_group_->addButton(pill);
     cat_layout_->addWidget(pill);
@@ -264,8 +336,12 @@ void ItemGrid::_toggle_images()
 
 void ItemGrid::_refresh_images_btn()
 {
+    // The picture glyph alone, its words in the tooltip: at the narrowest window the header has
+    // no room for them beside the search field.
+    const QString words = brewnest::tr(show_images_ ? "pos.hide_images" : "pos.show_images");
     photo_btn_->setChecked(show_images_);
-    photo_btn_->setText(brewnest::tr(show_images_ ? "pos.hide_images" : "pos.show_images"));
+    photo_btn_->setToolTip(words);
+    photo_btn_->setAccessibleName(words);
     photo_btn_->setIcon(_photo_icon(QLatin1String(BRAND_WAVE), 22));
 }
 
@@ -282,11 +358,14 @@ ProductCard *ItemGrid::_make_card(const ItemRow &row, const QString &name, const
     std::optional<QString> key;
     if (row.shortcut_key)
         key = q(*row.shortcut_key);
-    auto *card = new ProductCard(q(row.id), name, price, photo, show_images_, can_manage, can_favourites, key);
+    auto *card
+        = new ProductCard(q(row.id), name, price, photo, show_images_, can_manage, can_favourites, key);
     const QString id = card->item_id();
-    connect(card, &ProductCard::clicked, this, [this, id, name, price] { emit add_requested(id, name, price); });
+    connect(
+        card, &ProductCard::clicked, this, [this, id, name, price] { emit add_requested(id, name, price); });
     connect(card, &ProductCard::edit_requested, this, [this, id] { emit edit_requested(id); });
-    connect(card, &ProductCard::delete_requested, this, [this, id, name] { emit delete_requested(id, name); });
+    connect(
+        card, &ProductCard::delete_requested, this, [this, id, name] { emit delete_requested(id, name); });
     connect(card, &ProductCard::fav_hotkey_requested, this,
         [this, id](const QString &request) { emit fav_hotkey_requested(id, request); });
     return card;
@@ -294,6 +373,9 @@ ProductCard *ItemGrid::_make_card(const ItemRow &row, const QString &name, const
 
 void ItemGrid::reload_items()
 {
+    // Hiding a focused card would hand the keyboard to whatever comes next, a Log out button
+    // perhaps; it stays with the cards.
+    const bool cards_had_focus = card_area_->isAncestorOf(QApplication::focusWidget());
     QGridLayout *grid = grid_;
     QWidget *host_widget = grid->parentWidget();
     if (host_widget)
@@ -317,10 +399,12 @@ void ItemGrid::reload_items()
 
     const bool can_manage = session_.can_admin();
     const bool can_favourites = session_.is_logged_in();
-    const QString access = QStringLiteral("%1%2%3").arg(int(show_images_)).arg(int(can_manage)).arg(int(can_favourites));
+    const QString access
+        = QStringLiteral("%1%2%3").arg(int(show_images_)).arg(int(can_manage)).arg(int(can_favourites));
     const QChar sep(0x1f);
     QHash<QString, QString> current_key; // item id → key of its card as it must look now
     QSet<ProductCard *> placed;
+    first_match_.reset();
     int n = 0;
     for (const ItemRow &row : rows) {
         Decimal price;
@@ -342,6 +426,8 @@ void ItemGrid::reload_items()
                 photo = thumbs_.pixmap(photo_path, photo_file);
             card = _make_card(row, name, price, photo, can_manage, can_favourites);
         }
+        if (!first_match_)
+            first_match_ = Match { id, name, price };
         grid->addWidget(card, n / GRID_COLS, n % GRID_COLS);
         card->show();
         placed.insert(card);
@@ -390,6 +476,8 @@ void ItemGrid::reload_items()
     }
     if (host_widget)
         host_widget->setUpdatesEnabled(true);
+    if (cards_had_focus)
+        focus_cards();
 }
 
 } // namespace brewnest

@@ -45,9 +45,9 @@ class ProductCard : public QFrame {
     Q_OBJECT
 public:
     // `photo` is the prepared thumbnail, or none for an empty photo area.
-    ProductCard(QString item_id, const QString &name, const Decimal &price, const std::optional<QPixmap> &photo,
-        bool show_image, bool can_manage, bool can_favourites, std::optional<QString> shortcut_key,
-        QWidget *parent = nullptr);
+    ProductCard(QString item_id, const QString &name, const Decimal &price,
+        const std::optional<QPixmap> &photo, bool show_image, bool can_manage, bool can_favourites,
+        std::optional<QString> shortcut_key, QWidget *parent = nullptr);
 
     const QString &item_id() const { return item_id_; }
     const QString &name() const { return name_; }
@@ -62,6 +62,7 @@ signals:
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void _show_menu(const QPoint &pos);
@@ -91,6 +92,9 @@ public:
     void reload_categories();
     std::optional<std::string> current_category_name() const;
     void reload_items();
+    // Gives the keyboard to the cards (the first one, or the card area when none shows), so a
+    // favourite number typed next rings up at once.
+    void focus_cards();
 
 signals:
     void add_requested(const QString &item_id, const QString &name, const brewnest::Decimal &price);
@@ -98,7 +102,13 @@ signals:
     void delete_requested(const QString &item_id, const QString &name);
     void fav_hotkey_requested(const QString &item_id, const QString &request);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    // The search field's Enter: adds the first match and clears the search; true when taken.
+    bool _add_first_match();
+    void _focus_search();
     QFrame *_build_header();
     QPushButton *_add_pill(const QString &text, const std::optional<std::string> &selection);
     // None: all items; FAVOURITES_SELECTION or a category id.
@@ -116,12 +126,19 @@ private:
     QHBoxLayout *cat_layout_ = nullptr;
     QButtonGroup *cat_group_ = nullptr;
     QGridLayout *grid_ = nullptr;
+    QWidget *card_area_ = nullptr;
     std::optional<std::string> category_id_;
     bool show_images_ = false;
     QList<QPushButton *> cat_buttons_;
-    ThumbnailCache thumbs_{CARD_PHOTO_SIZE};
+    ThumbnailCache thumbs_ { CARD_PHOTO_SIZE };
     // Cards built so far, keyed by item id, access, and everything they show.
     QHash<QString, ProductCard *> cards_;
+    struct Match {
+        QString id;
+        QString name;
+        Decimal price;
+    };
+    std::optional<Match> first_match_;
 };
 
 } // namespace brewnest

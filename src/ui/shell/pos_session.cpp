@@ -24,6 +24,7 @@ void PosWindow::show_login()
 void PosWindow::show_pos()
 {
     stack_->setCurrentWidget(tabs_);
+    grid_->focus_cards();
 }
 
 bool PosWindow::require_login()

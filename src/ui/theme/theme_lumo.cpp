@@ -6,8 +6,10 @@ namespace brewnest {
 namespace {
 
 // Rules in precedence order: where two equal-weight rules set one property, the later wins.
-// The last two replace Fusion's bevelled drop-down button, which drew a dark frame over the
-// combo box's rounded border, with a flat chevron.
+// The combo box pair replaces Fusion's bevelled drop-down button, which drew a dark frame over
+// the combo box's rounded border, with a flat chevron; the spin box rules draw its arrows, which
+// a styled border otherwise loses. The focus rings come last so that they
+// win over each button's own border.
 constexpr char SHEET_TEMPLATE[] = R"QSS(
 QMainWindow, QWidget#root {
     background: @BG@;
@@ -445,6 +447,30 @@ QComboBox::down-arrow {
     width: 12px;
     height: 8px;
 }
+QSpinBox {
+    padding-right: 28px;
+}
+QSpinBox::up-button, QSpinBox::down-button {
+    subcontrol-origin: border;
+    width: 26px;
+    border: none;
+}
+QSpinBox::up-button {
+    subcontrol-position: top right;
+}
+QSpinBox::down-button {
+    subcontrol-position: bottom right;
+}
+QSpinBox::up-arrow {
+    image: url(:/brewnest_desktop/assets/chevron-up.png);
+    width: 12px;
+    height: 8px;
+}
+QSpinBox::down-arrow {
+    image: url(:/brewnest_desktop/assets/chevron-down.png);
+    width: 12px;
+    height: 8px;
+}
 QLineEdit:disabled, QSpinBox:disabled, QComboBox:disabled {
     background: @SECONDARY@;
     color: @MUTED@;
@@ -453,6 +479,14 @@ QPushButton#payBtn:disabled, QPushButton#adminPrimary:disabled, QPushButton#ghos
 QPushButton#dangerBtn:disabled {
     background: @SECONDARY@;
     color: @MUTED@;
+}
+QFrame#productCard:focus {
+    border: 2px solid @INK@;
+}
+QPushButton#catPill:focus, QPushButton#photoViewBtn:focus, QPushButton#qtyBtn:focus, QPushButton#payMode:focus,
+QPushButton#payBtn:focus, QPushButton#moreMenuBtn:focus, QPushButton#ghostBtn:focus, QPushButton#dangerBtn:focus,
+QPushButton#adminPrimary:focus, QPushButton#adminNavBtn:focus {
+    border: 2px solid @INK@;
 }
 )QSS";
 
