@@ -4,6 +4,7 @@
 #include "workflows/data_paths.h"
 #include "ui/shell/pos_window.h"
 #include "ui/theme/theme_lumo.h"
+#include "ui/theme/wheel_guard.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -25,6 +26,7 @@ int main(int argc, char *argv[])
     // The sheet is laid over Fusion, so the style comes first.
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     app.setStyleSheet(APP_STYLESHEET);
+    install_wheel_guard(app);
 
     LocalDB db(where.db_path.toStdString());
     db.seed_demo_menu_if_empty();

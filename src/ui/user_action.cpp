@@ -17,7 +17,11 @@ QString user_message(const std::exception &error)
 void show_action_failure(QWidget *parent, const QString &title, const QString &message)
 {
     try {
-        QMessageBox::warning(parent, title, message.isEmpty() ? brewnest::tr("action.failed") : message);
+        // Service and file messages are shown as they stand, never read as markup.
+        QMessageBox box(QMessageBox::Warning, title,
+            message.isEmpty() ? brewnest::tr("action.failed") : message, QMessageBox::Ok, parent);
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
     } catch (...) {
         // Nothing more can be told; the event loop must still not see it.
     }

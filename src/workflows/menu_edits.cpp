@@ -5,6 +5,7 @@
 #include "core/utf8_text.h"
 #include "db/local_db.h"
 #include "services/api_client.h"
+#include "services/api_error.h"
 #include "services/sync.h"
 
 #include <QStringList>
@@ -23,8 +24,11 @@ QString qs(const std::string &text)
     return QString::fromStdString(text);
 }
 
+// The service's own words for a refusal when it gave some; the full message stays in the error.
 QString message_of(const std::exception &error)
 {
+    if (const auto *refusal = dynamic_cast<const ApiError *>(&error); refusal && !refusal->detail().empty())
+        return QString::fromStdString(refusal->detail());
     return QString::fromUtf8(error.what());
 }
 
@@ -193,7 +197,7 @@ ImportSummary import_menu_rows(
         try {
             apply_item_image(&api, shop_id, store, id, row.image_source);
         } catch (const std::exception &error) {
-            summary.notes.push_back(row.name + " image: " + error.what());
+            summary.notes.push_back(row.name + " image: " + message_of(error).toStdString());
         }
     };
     for (const ImportRow &row : parsed.rows) {
@@ -219,7 +223,7 @@ ImportSummary import_menu_rows(
                 }
             }
             ++summary.failed;
-            summary.notes.push_back(row.name + ": " + error.what());
+            summary.notes.push_back(row.name + ": " + message_of(error).toStdString());
         }
     }
     if (const std::optional<Decimal> rate = pick_shop_gst_rate(parsed.rows)) {

@@ -17,6 +17,7 @@
 
 #include <QLineEdit>
 #include <QStackedWidget>
+#include <QTest>
 
 namespace brewnest::testing {
 namespace {
@@ -237,6 +238,41 @@ TEST_F(AdminStaffServerTest, ShowsActiveRecordsWithTheirPageRoles)
     EXPECT_EQ(sent("PATCH", std::string(LIST) + "/u2").size(), 1u);
 }
 
+TEST_F(AdminStaffServerTest, TheSignedInUsersOwnRowOffersNoDelete)
+{
+    db.set_setting(SETTING_USERNAME, "Asha ");
+    bind_owner();
+    const QFrame *own = row_of(page, QStringLiteral("asha"));
+    ASSERT_NE(own, nullptr);
+    EXPECT_NO_THROW(button_with_text(*own, QStringLiteral("Edit")));
+    EXPECT_THROW(button_with_text(*own, QStringLiteral("Delete")), std::runtime_error);
+    EXPECT_NO_THROW(button_with_text(*row_of(page, QStringLiteral("ravi")), QStringLiteral("Delete")));
+}
+
+// Enter in the edit dialog's password field saves nothing; only the Save button does.
+TEST_F(AdminStaffServerTest, EnterInTheEditDialogSendsNothing)
+{
+    bind_owner();
+    bool still_open = false;
+    bool any_default = true;
+    answers.then([&](QWidget *window) {
+        auto *password = child<QLineEdit>(*window, "staffPassword");
+        password->setFocus();
+        QTest::keyClicks(password, QStringLiteral("abcd-efgh"));
+        QTest::keyClick(password, Qt::Key_Return);
+        QTest::keyClick(child<QComboBox>(*window, "staffRole"), Qt::Key_Return);
+        still_open = window->isVisible();
+        any_default = false;
+        for (QPushButton *button : window->findChildren<QPushButton *>())
+            any_default = any_default || button->isDefault() || button->autoDefault();
+        qobject_cast<QDialog *>(window)->reject();
+    });
+    button_with_text(*row_of(page, QStringLiteral("boss")), QStringLiteral("Edit"))->click();
+    EXPECT_TRUE(still_open);
+    EXPECT_FALSE(any_default);
+    EXPECT_TRUE(sent("PATCH", std::string(LIST) + "/u2").empty());
+}
+
 TEST_F(AdminStaffServerTest, AddChecksTheFormAndShowsRefusals)
 {
     bind_owner();
@@ -262,7 +298,7 @@ TEST_F(AdminStaffServerTest, AddChecksTheFormAndShowsRefusals)
     answers.box();
     button_with_text(page, QStringLiteral("Add staff"))->click();
     EXPECT_EQ(answers.seen().back().title, QStringLiteral("Could not save staff"));
-    EXPECT_THAT(answers.seen().back().text.toStdString(), HasSubstr("HTTP 409: "));
+    EXPECT_EQ(answers.seen().back().text, QStringLiteral("User name taken")) << "the service's own words";
     EXPECT_EQ(child<QLineEdit>(page, "staffName")->text(), QStringLiteral("asha"))
         << "the form keeps its entries";
 }
@@ -273,7 +309,7 @@ TEST_F(AdminStaffServerTest, AListThatFailsToLoadKeepsTheLastCount)
     server.answer("GET", LIST, ScriptedAnswer::json(500, R"({"detail": "down"})"));
     page.refresh(true);
     EXPECT_TRUE(staff_rows(page).isEmpty());
-    EXPECT_THAT(label_texts(page, "emptyState").toStdString(), HasSubstr("HTTP 500: "));
+    EXPECT_EQ(label_texts(page, "emptyState"), QStringLiteral("down"));
     EXPECT_EQ(page.staff_panel()->active_count(), 3);
 }
 

@@ -141,6 +141,38 @@ TEST_F(CounterCloseTest, RefusedExpensesAndCountsStoreNothing)
     EXPECT_EQ(db.list_expenses("2024-05-01", "ravi").size(), 1u);
 }
 
+// Enter in a field does that field's job only: in the amount it adds the expense; in the other
+// fields nothing, and never "Save & Sync" (which would close the counter for the day).
+TEST_F(CounterCloseTest, EnterAddsTheExpenseFromTheAmountAndNeverSavesTheClose)
+{
+    CounterCloseDialog dialog(db, "ravi", nullptr);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    auto *amount = child<QLineEdit>(dialog, "closeExpenseAmount");
+    amount->setFocus();
+    QTest::keyClicks(amount, QStringLiteral("30"));
+    QTest::keyClick(amount, Qt::Key_Return);
+    EXPECT_EQ(db.list_expenses("2024-05-01", "ravi").size(), 1u);
+    EXPECT_TRUE(answers.seen().empty()) << "no count warning: with 0 counted, a save would have warned";
+
+    auto *type = child<QComboBox>(dialog, "closeExpenseType");
+    type->setCurrentIndex(type->findData(QStringLiteral("other")));
+    child<QLineEdit>(dialog, "closeCounted")->setText(QStringLiteral("165"));
+    for (const char *name : { "closeExpenseDetail", "closeCounted" }) {
+        auto *field = child<QLineEdit>(dialog, name);
+        field->setFocus();
+        QTest::keyClicks(field, QStringLiteral("5"));
+        QTest::keyClick(field, Qt::Key_Return);
+        QTest::keyClick(field, Qt::Key_Enter);
+        EXPECT_TRUE(dialog.isVisible()) << name;
+    }
+    EXPECT_TRUE(answers.seen().empty());
+    EXPECT_FALSE(db.get_counter_close("2024-05-01", "ravi").has_value());
+    EXPECT_EQ(db.list_expenses("2024-05-01", "ravi").size(), 1u);
+    for (QPushButton *button : dialog.findChildren<QPushButton *>())
+        EXPECT_FALSE(button->isDefault() || button->autoDefault()) << button->text().toStdString();
+}
+
 TEST(ReadAmount, RoundsHalfToEvenAndTakesAnythingElseAsZero)
 {
     const std::pair<const char *, const char *> cases[] = {
@@ -176,9 +208,7 @@ TEST_F(CounterCloseUploadTest, ACloseThePostMissedGoesOutWithTheNextSync)
     });
     actions->open_counter_close();
     EXPECT_EQ(answers.last().title, QStringLiteral("Sync pending"));
-    EXPECT_TRUE(
-        status.last().startsWith(QStringLiteral("Counter close saved locally — sync failed: HTTP 503")))
-        << status.last().toStdString();
+    EXPECT_EQ(status.last(), QStringLiteral("Counter close saved locally — sync failed: down"));
     ASSERT_TRUE(db.get_counter_close("2024-05-01", "ravi").has_value());
     EXPECT_EQ(db.pending_closes().size(), 1u);
     EXPECT_EQ(session.pending_bill_count(), 2); // the bill and the close

@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
+#include <QTest>
 
 namespace brewnest::testing {
 namespace {
@@ -162,8 +163,9 @@ TEST_F(MenuCloudTest, RefusalsLeaveTheLocalMenuAsItWas)
     EXPECT_FALSE(outcome.saved);
     ASSERT_TRUE(outcome.warning);
     EXPECT_EQ(outcome.warning->title, QStringLiteral("Save failed"));
-    EXPECT_THAT(
-        outcome.warning->text.toStdString(), StartsWith("Could not save item to server:\nHTTP 403: "));
+    EXPECT_EQ(
+        outcome.warning->text, QStringLiteral("Could not save item to server:\nNot allowed for your role"))
+        << "the service's own words, not the HTTP status and body";
     EXPECT_FALSE(db.find_item_by_name("Lemon Tea"));
 
     const std::string id = db.add_local_item("Ginger Tea", Decimal::parse("22"), "Tea");
@@ -259,7 +261,8 @@ TEST_F(MenuActionsTest, ImportsNewAndExistingItemsAndCountsTheRefusedRow)
         StartsWith("Imported: 1 added, 1 updated, 1 failed.\n"
                    "Per-item GST % saved from Excel (default: 5.00%).\nRates: 12.00%, 5.00%."));
     EXPECT_THAT(summary, HasSubstr("\n\nSheet warnings:\nRow 5 (No Price): "));
-    EXPECT_THAT(summary, HasSubstr("\n\nFailed rows:\nBad Bun: HTTP 422: "));
+    EXPECT_THAT(summary, HasSubstr("\n\nFailed rows:\nBad Bun: name not allowed"))
+        << "the service's own words";
     EXPECT_EQ(statuses, QStringList({ QStringLiteral("Menu import \u2014 1 added, 1 updated") }));
     EXPECT_EQ(category_reloads, 1);
 
@@ -419,6 +422,26 @@ TEST_F(MenuActionsTest, AddThroughTheDialogPreselectsTheShownCategory)
             "Delete \u201cIced Tea\u201d from the menu?\n(It will no longer appear for billing.)"));
     EXPECT_TRUE(db.find_item_by_name("Iced Tea"));
     EXPECT_EQ(item_reloads, 0);
+}
+
+// Enter in the name or price field does not accept a half-typed item; OK does.
+TEST(AddItemDialogKeys, EnterInAFieldDoesNotAcceptTheDialog)
+{
+    AddItemDialog dialog({ "Tea" });
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    for (const char *name : { "itemName", "itemPrice", "itemCategory" }) {
+        auto *field = dialog.findChild<QWidget *>(QLatin1String(name));
+        ASSERT_NE(field, nullptr) << name;
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_Return);
+        EXPECT_TRUE(dialog.isVisible()) << name;
+    }
+    EXPECT_EQ(dialog.result(), 0);
+    for (QPushButton *button : dialog.findChildren<QPushButton *>())
+        EXPECT_FALSE(button->isDefault() || button->autoDefault()) << button->text().toStdString();
+    dialog.findChild<QPushButton *>(QStringLiteral("itemOk"))->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
 }
 
 TEST(AddItemDialogEntries, CategoriesAreTrimmedFoldedAndCompleted)

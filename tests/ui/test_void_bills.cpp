@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QTableWidget>
+#include <QTest>
 
 namespace brewnest {
 namespace {
@@ -175,6 +176,31 @@ TEST_F(VoidBillsTest, ACorrectionIsSavedQueuedAndReprinted)
     ASSERT_EQ(db.pending_sync().size(), 1u);
     EXPECT_EQ(cell(dialog, 0, VoidBillsDialog::COL_AMOUNT), QStringLiteral("₹100.00"));
     EXPECT_TRUE(dialog.findChild<QLineEdit *>(QStringLiteral("voidNote"))->text().isEmpty());
+}
+
+// Enter in the note field or on the table leaves the bill alone; only the button saves.
+TEST_F(VoidBillsTest, EnterInTheNoteOrTheTableSavesNoCorrection)
+{
+    sell(1);
+    VoidBillsDialog dialog(db, false, "ravi", receipts);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    dialog.table()->item(0, VoidBillsDialog::COL_QTY)->setText(QStringLiteral("6"));
+    dialog.table()->selectRow(0);
+    auto *note = dialog.findChild<QLineEdit *>(QStringLiteral("voidNote"));
+    note->setFocus();
+    QTest::keyClicks(note, QStringLiteral("typed twice"));
+    QTest::keyClick(note, Qt::Key_Return);
+    QTest::keyClick(note, Qt::Key_Enter);
+    dialog.table()->setFocus();
+    QTest::keyClick(dialog.table(), Qt::Key_Return);
+
+    EXPECT_TRUE(answers.seen().empty());
+    EXPECT_EQ(line_qtys(dialog.bills()[0].id), (std::vector<long long> { 2, 1, 1 }));
+    EXPECT_EQ(note->text(), QStringLiteral("typed twice"));
+    EXPECT_TRUE(dialog.isVisible());
+    for (QPushButton *button : dialog.findChildren<QPushButton *>())
+        EXPECT_FALSE(button->isDefault() || button->autoDefault());
 }
 
 TEST_F(VoidBillsTest, AfterTheCounterIsClosedOnlyTheOwnerMayCorrect)

@@ -1,9 +1,9 @@
 #include "ui/admin/add_item_dialog.h"
 
+#include "ui/dialog_frame.h"
 #include "ui/theme/theme_lumo.h"
 
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -95,8 +95,8 @@ AddItemDialog::AddItemDialog(const std::vector<std::string> &categories, const Q
     preview_->setAlignment(Qt::AlignCenter);
     preview_->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px; color: %2; font-size: 11px;")
                                 .arg(QLatin1String(PRIMARY_SOFT), QLatin1String(MUTED)));
-    auto *choose = new QPushButton(QStringLiteral("Choose image\u2026"));
-    auto *remove = new QPushButton(QStringLiteral("Remove"));
+    auto *choose = dialog_button(QStringLiteral("Choose image\u2026"), "itemChooseImage");
+    auto *remove = dialog_button(QStringLiteral("Remove"), "itemRemoveImage");
     connect(choose, &QPushButton::clicked, this, &AddItemDialog::_pick_image);
     connect(remove, &QPushButton::clicked, this, &AddItemDialog::remove_image);
     auto *photo = new QVBoxLayout;
@@ -112,9 +112,16 @@ AddItemDialog::AddItemDialog(const std::vector<std::string> &categories, const Q
     form->addRow(QStringLiteral("Name"), name_);
     form->addRow(QStringLiteral("Price"), price_);
     form->addRow(QStringLiteral("Item image"), photo);
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    // Plain buttons: a button box would make OK the default, and Enter in the name or price
+    // field would save the item half typed.
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto *ok = dialog_button(QStringLiteral("OK"), "itemOk");
+    auto *cancel = dialog_button(QStringLiteral("Cancel"), "itemCancel");
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     form->addRow(buttons);
 
     _refresh_preview();

@@ -2,7 +2,9 @@
 
 #include "db/local_db.h"
 #include "ui/admin/admin_widgets.h"
+#include "ui/message_boxes.h"
 #include "ui/theme/design.h"
+#include "ui/user_action.h"
 #include "workflows/backups.h"
 
 #include <QDir>
@@ -10,7 +12,6 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -50,7 +51,8 @@ AdminBackupCard::AdminBackupCard(QWidget *parent)
     card.layout->addLayout(buttons);
 
     connect(browse, &QPushButton::clicked, this, &AdminBackupCard::_browse);
-    connect(save, &QPushButton::clicked, this, &AdminBackupCard::_save_folder);
+    connect(save, &QPushButton::clicked, this,
+        [this] { run_user_action(this, QStringLiteral("Backup"), [this] { _save_folder(); }); });
     connect(now, &QPushButton::clicked, this, &AdminBackupCard::back_up_requested);
     load(nullptr);
 }
@@ -74,20 +76,12 @@ void AdminBackupCard::_save_folder()
     if (db_ == nullptr)
         return;
     const QString folder = folder_->text().trimmed();
-    try {
-        db_->set_setting(SETTING_BACKUP_FOLDER, folder.toStdString());
-    } catch (const std::exception &error) {
-        QMessageBox::warning(this, QStringLiteral("Backup"), QString::fromUtf8(error.what()));
-        return;
-    }
+    db_->set_setting(SETTING_BACKUP_FOLDER, folder.toStdString());
     folder_->setText(folder);
-    QMessageBox box(QMessageBox::Information, QStringLiteral("Saved"),
-        folder.isEmpty()
-            ? QStringLiteral("Backups stay on this PC only.")
-            : QStringLiteral("Each backup will also be copied to %1 whenever it can be reached.").arg(folder),
-        QMessageBox::Ok, this);
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
+    show_box(this, QMessageBox::Information, QStringLiteral("Saved"),
+        folder.isEmpty() ? QStringLiteral("Backups stay on this PC only.")
+                         : QStringLiteral("Each backup will also be copied to %1 whenever it can be reached.")
+                               .arg(folder));
 }
 
 } // namespace brewnest

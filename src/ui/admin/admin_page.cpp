@@ -8,6 +8,7 @@
 #include "ui/admin/admin_staff_panel.h"
 #include "ui/admin/admin_widgets.h"
 #include "ui/theme/design.h"
+#include "ui/user_action.h"
 #include "workflows/backups.h"
 
 #include <QButtonGroup>
@@ -104,6 +105,7 @@ QWidget *AdminPage::_overview_panel()
         label->setObjectName(QStringLiteral("kvLabel"));
         auto *value = new QLabel(NONE_SHOWN);
         value->setObjectName(QStringLiteral("kvValue"));
+        value->setTextFormat(Qt::PlainText);
         form->addRow(label, value);
         return value;
     };
@@ -113,7 +115,6 @@ QWidget *AdminPage::_overview_panel()
     menu_items_ = row(QStringLiteral("Menu items"));
     receipt_template_ = row(QStringLiteral("Receipt template"));
     last_backup_ = row(QStringLiteral("Last backup"));
-    last_backup_->setTextFormat(Qt::PlainText);
     card.layout->addLayout(form);
     layout->addWidget(card.card);
     backup_ = new AdminBackupCard;
@@ -172,7 +173,9 @@ void AdminPage::bind(std::shared_ptr<ApiClient> api, const std::string &shop_id,
     api_ = std::move(api);
     shop_id_ = shop_id;
     db_ = db;
-    staff_->set_context(api_, shop_id_);
+    run_user_action(this, QStringLiteral("Admin"), [this] {
+        staff_->set_context(api_, shop_id_, db_ != nullptr ? db_->get_setting(SETTING_USERNAME, "") : "");
+    });
     receipt_->set_context(api_, shop_id_, db_);
     refresh(changed);
 }
@@ -187,12 +190,15 @@ void AdminPage::refresh(bool force)
     const std::int64_t now = _monotonic_ms();
     if (!force && last_refresh_ms_ && now - *last_refresh_ms_ < REFRESH_GAP_MS)
         return;
-    apply_language();
-    staff_->_reload_cashiers();
-    receipt_->_load_receipt();
-    backup_->load(db_);
-    _update_overview();
+    // Noted first: a store that fails is reported once, not again on every tab switch.
     last_refresh_ms_ = now;
+    run_user_action(this, QStringLiteral("Admin"), [this] {
+        apply_language();
+        staff_->_reload_cashiers();
+        receipt_->_load_receipt();
+        backup_->load(db_);
+        _update_overview();
+    });
 }
 
 void AdminPage::apply_language()
@@ -251,31 +257,29 @@ void AdminPage::_on_nav(int index)
 
 void AdminPage::_update_overview()
 {
-    shop_name_->setText(db_ != nullptr ? or_dash(db_->get_setting(SETTING_SHOP_NAME, "")) : NONE_SHOWN);
+    // Run from signals as well as refreshes: a store that cannot be read shows as unknown and the
+    // page stays usable.
+    const auto from_store = [this](const auto &read) {
+        if (db_ == nullptr)
+            return NONE_SHOWN;
+        try {
+            return read(*db_);
+        } catch (const std::exception &) {
+            return NONE_SHOWN;
+        }
+    };
+    shop_name_->setText(
+        from_store([](LocalDB &db) { return or_dash(db.get_setting(SETTING_SHOP_NAME, "")); }));
     shop_id_value_->setText(or_dash(shop_id_));
     staff_count_->setText(
         brewnest::tr("staff.count", { { "count", QString::number(staff_->active_count()) } }));
-    QString items = NONE_SHOWN;
-    if (db_ != nullptr) {
-        try {
-            items = QString::number(db_->list_items().size());
-        } catch (const std::exception &) {
-            // A locked or damaged file shows as unknown; the page stays usable.
-        }
-    }
-    menu_items_->setText(items);
+    menu_items_->setText(from_store([](LocalDB &db) { return QString::number(db.list_items().size()); }));
     const QString shown = receipt_->template_text();
     receipt_template_->setText(shown.isEmpty() ? NONE_SHOWN : shown);
-    QString backup = NONE_SHOWN;
-    if (db_ != nullptr) {
-        try {
-            if (const auto last = last_backup(*db_))
-                backup = QString::fromStdString(last_backup_text(*last));
-        } catch (const std::exception &) {
-            // As for the menu items: unknown while the file cannot be read.
-        }
-    }
-    last_backup_->setText(backup);
+    last_backup_->setText(from_store([](LocalDB &db) {
+        const auto last = last_backup(db);
+        return last ? QString::fromStdString(last_backup_text(*last)) : NONE_SHOWN;
+    }));
 }
 
 } // namespace brewnest

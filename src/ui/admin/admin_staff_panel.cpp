@@ -4,18 +4,19 @@
 #include "i18n/catalogue.h"
 #include "services/api_client.h"
 #include "ui/admin/admin_widgets.h"
+#include "ui/dialog_frame.h"
+#include "ui/message_boxes.h"
 #include "ui/theme/design.h"
+#include "ui/user_action.h"
 #include "workflows/staff_rules.h"
 
 #include <QComboBox>
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -34,6 +35,22 @@ QString qs(const std::string &text)
 std::string chosen_role(const QComboBox *combo)
 {
     return normalize_staff_role(combo->currentData().toString().toStdString());
+}
+
+QLabel *plain_label(const QString &text, const char *object_name)
+{
+    auto *label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
+    label->setObjectName(QLatin1String(object_name));
+    return label;
+}
+
+// Service texts go in as they are; a name with markup shows its characters.
+QLabel *plain_empty_label(const QString &text)
+{
+    QLabel *label = empty_label(text);
+    label->setTextFormat(Qt::PlainText);
+    return label;
 }
 
 } // namespace
@@ -94,7 +111,8 @@ AdminStaffPanel::AdminStaffPanel(QWidget *parent)
     form->addRow(role_label_, role_);
     add_card.layout->addLayout(form);
     add_ = pointing_button(QString(), "adminPrimary");
-    connect(add_, &QPushButton::clicked, this, &AdminStaffPanel::_add_cashier);
+    connect(add_, &QPushButton::clicked, this,
+        [this] { run_user_action(this, brewnest::tr("staff.could_not_add"), [this] { _add_cashier(); }); });
     auto *add_row = new QHBoxLayout;
     add_row->addStretch(1);
     add_row->addWidget(add_);
@@ -108,10 +126,11 @@ AdminStaffPanel::AdminStaffPanel(QWidget *parent)
     _set_count(0);
 }
 
-void AdminStaffPanel::set_context(std::shared_ptr<ApiClient> api, std::string shop_id)
+void AdminStaffPanel::set_context(std::shared_ptr<ApiClient> api, std::string shop_id, std::string self)
 {
     api_ = std::move(api);
     shop_id_ = std::move(shop_id);
+    self_ = QString::fromStdString(self).trimmed();
 }
 
 void AdminStaffPanel::set_actor_role(const std::string &role)
@@ -123,6 +142,11 @@ void AdminStaffPanel::set_actor_role(const std::string &role)
 bool AdminStaffPanel::_can_manage_staff() const
 {
     return can_manage_staff(actor_role_);
+}
+
+bool AdminStaffPanel::_is_self(const std::string &name) const
+{
+    return !self_.isEmpty() && qs(name).trimmed().compare(self_, Qt::CaseInsensitive) == 0;
 }
 
 bool AdminStaffPanel::_bound() const
@@ -175,24 +199,27 @@ QFrame *AdminStaffPanel::_staff_row(const std::string &id, const std::string &na
     layout->setSpacing(12);
 
     const QString qname = qs(name);
-    auto *avatar = new QLabel(qname.isEmpty() ? QStringLiteral("?") : qname.left(1).toUpper());
-    avatar->setObjectName(QStringLiteral("staffAvatar"));
+    auto *avatar
+        = plain_label(qname.isEmpty() ? QStringLiteral("?") : qname.left(1).toUpper(), "staffAvatar");
     avatar->setAlignment(Qt::AlignCenter);
-    auto *name_label = new QLabel(qname);
-    name_label->setObjectName(QStringLiteral("kvValue"));
-    auto *role_label = new QLabel(staff_role_label(role));
-    role_label->setObjectName(QStringLiteral("kvLabel"));
     layout->addWidget(avatar);
-    layout->addWidget(name_label, 1);
-    layout->addWidget(role_label);
+    layout->addWidget(plain_label(qname, "kvValue"), 1);
+    layout->addWidget(plain_label(staff_role_label(role), "kvLabel"));
 
     if (_can_manage_staff()) {
         auto *edit = pointing_button(brewnest::tr("staff.edit"), "ghostBtn");
-        auto *remove = pointing_button(brewnest::tr("staff.delete"), "ghostBtn");
-        connect(edit, &QPushButton::clicked, this, [this, id, name, role] { _edit_staff(id, name, role); });
-        connect(remove, &QPushButton::clicked, this, [this, id, name] { _delete_staff(id, name); });
+        connect(edit, &QPushButton::clicked, this, [this, id, name, role] {
+            run_user_action(this, brewnest::tr("staff.could_not_add"), [&] { _edit_staff(id, name, role); });
+        });
         layout->addWidget(edit);
-        layout->addWidget(remove);
+        // Nobody removes the account they are signed in with.
+        if (!_is_self(name)) {
+            auto *remove = pointing_button(brewnest::tr("staff.delete"), "ghostBtn");
+            connect(remove, &QPushButton::clicked, this, [this, id, name] {
+                run_user_action(this, brewnest::tr("staff.could_not_add"), [&] { _delete_staff(id, name); });
+            });
+            layout->addWidget(remove);
+        }
     }
     return frame;
 }
@@ -216,7 +243,7 @@ void AdminStaffPanel::_reload_cashiers()
 {
     _clear_staff_list();
     if (!_bound()) {
-        rows_->addWidget(empty_label(brewnest::tr("staff.sign_in")));
+        rows_->addWidget(plain_empty_label(brewnest::tr("staff.sign_in")));
         _set_count(0);
         rows_->addStretch(1);
         emit staff_changed();
@@ -226,13 +253,13 @@ void AdminStaffPanel::_reload_cashiers()
     try {
         staff = active_staff(api_->list_cashiers(shop_id_));
     } catch (const std::exception &error) {
-        rows_->addWidget(empty_label(QString::fromUtf8(error.what())));
+        rows_->addWidget(plain_empty_label(user_message(error)));
         rows_->addStretch(1);
         return;
     }
     _set_count(static_cast<int>(staff.size()));
     if (staff.empty())
-        rows_->addWidget(empty_label(brewnest::tr("staff.empty")));
+        rows_->addWidget(plain_empty_label(brewnest::tr("staff.empty")));
     for (const StaffRecord &record : staff)
         rows_->addWidget(_staff_row(record.id, record.username, normalize_staff_role(record.role)));
     rows_->addStretch(1);
@@ -242,24 +269,20 @@ void AdminStaffPanel::_reload_cashiers()
 void AdminStaffPanel::_add_cashier()
 {
     if (!_bound()) {
-        QMessageBox::information(
-            this, brewnest::tr("staff.owner_only"), brewnest::tr("staff.owner_only_msg"));
+        show_box(this, QMessageBox::Information, brewnest::tr("staff.owner_only"),
+            brewnest::tr("staff.owner_only_msg"));
         return;
     }
     const QString name = name_->text().trimmed();
     const QString password = password_->text();
     const std::string role = chosen_role(role_);
     if (!valid_new_staff(name, password)) {
-        QMessageBox::warning(this, brewnest::tr("staff.owner_only"), brewnest::tr("staff.invalid"));
+        show_box(this, QMessageBox::Warning, brewnest::tr("staff.owner_only"), brewnest::tr("staff.invalid"));
         return;
     }
-    nlohmann::ordered_json created;
-    try {
-        created = api_->create_cashier(shop_id_, name.toStdString(), password.toStdString(), role);
-    } catch (const std::exception &error) {
-        QMessageBox::warning(this, brewnest::tr("staff.could_not_add"), QString::fromUtf8(error.what()));
-        return;
-    }
+    // A refusal raises here, leaving the form as typed; the caller shows it.
+    const nlohmann::ordered_json created
+        = api_->create_cashier(shop_id_, name.toStdString(), password.toStdString(), role);
     name_->clear();
     password_->clear();
     role_->setCurrentIndex(0);
@@ -268,8 +291,8 @@ void AdminStaffPanel::_add_cashier()
     if (created.is_object() && created.contains("role") && created["role"].is_string()
         && !created["role"].get<std::string>().empty())
         shown = created["role"].get<std::string>();
-    QMessageBox::information(
-        this, brewnest::tr("staff.add"), name + QStringLiteral(" · ") + staff_role_label(shown));
+    show_box(this, QMessageBox::Information, brewnest::tr("staff.add"),
+        name + QStringLiteral(" · ") + staff_role_label(shown));
 }
 
 void AdminStaffPanel::_edit_staff(const std::string &id, const std::string &name, const std::string &role)
@@ -277,12 +300,12 @@ void AdminStaffPanel::_edit_staff(const std::string &id, const std::string &name
     if (!_bound() || !_can_manage_staff())
         return;
     QDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("staffEditDialog"));
     dialog.setWindowTitle(brewnest::tr("staff.edit_title"));
     dialog.setMinimumWidth(420);
     auto *layout = new QVBoxLayout(&dialog);
     auto *form = new QFormLayout;
-    auto *name_value = new QLabel(qs(name));
-    name_value->setObjectName(QStringLiteral("kvValue"));
+    auto *name_value = plain_label(qs(name), "kvValue");
     auto *role_combo = new QComboBox;
     role_combo->setObjectName(QStringLiteral("staffRole"));
     role_combo->setMinimumHeight(36);
@@ -295,48 +318,43 @@ void AdminStaffPanel::_edit_staff(const std::string &id, const std::string &name
     form->addRow(brewnest::tr("staff.permission"), role_combo);
     form->addRow(brewnest::tr("staff.password"), password);
     layout->addLayout(form);
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel);
-    buttons->button(QDialogButtonBox::Save)->setText(brewnest::tr("staff.save"));
-    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    layout->addWidget(buttons);
+    // Plain buttons: a button box would make Save the default, and Enter in the password field
+    // would save.
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    QPushButton *save = dialog_button(brewnest::tr("staff.save"), "staffSave");
+    QPushButton *cancel = dialog_button(QStringLiteral("Cancel"), "staffCancel");
+    buttons->addWidget(save);
+    buttons->addWidget(cancel);
+    connect(save, &QPushButton::clicked, &dialog, &QDialog::accept);
+    connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+    layout->addLayout(buttons);
+    fit_to_screen(dialog, dialog.sizeHint());
     if (dialog.exec() != QDialog::Accepted)
         return;
 
     const std::string new_role = chosen_role(role_combo);
     const QString new_password = password->text();
     if (!valid_changed_password(new_password)) {
-        QMessageBox::warning(this, brewnest::tr("staff.owner_only"), brewnest::tr("staff.invalid"));
+        show_box(this, QMessageBox::Warning, brewnest::tr("staff.owner_only"), brewnest::tr("staff.invalid"));
         return;
     }
-    try {
-        api_->update_cashier(shop_id_, id, new_role,
-            new_password.isEmpty() ? std::nullopt : std::optional<std::string>(new_password.toStdString()));
-    } catch (const std::exception &error) {
-        QMessageBox::warning(this, brewnest::tr("staff.could_not_add"), QString::fromUtf8(error.what()));
-        return;
-    }
+    api_->update_cashier(shop_id_, id, new_role,
+        new_password.isEmpty() ? std::nullopt : std::optional<std::string>(new_password.toStdString()));
     _reload_cashiers();
-    QMessageBox::information(this, brewnest::tr("staff.updated"), brewnest::tr("staff.updated"));
+    show_box(this, QMessageBox::Information, brewnest::tr("staff.updated"), brewnest::tr("staff.updated"));
 }
 
 void AdminStaffPanel::_delete_staff(const std::string &id, const std::string &name)
 {
     if (!_bound() || !_can_manage_staff())
         return;
-    const auto answer = QMessageBox::question(this, brewnest::tr("staff.delete"),
-        brewnest::tr("staff.delete_confirm", { { "name", qs(name) } }), QMessageBox::Yes | QMessageBox::No,
-        QMessageBox::No);
-    if (answer != QMessageBox::Yes)
+    if (!confirm(this, brewnest::tr("staff.delete"),
+            brewnest::tr("staff.delete_confirm", { { "name", qs(name) } })))
         return;
-    try {
-        api_->delete_cashier(shop_id_, id);
-    } catch (const std::exception &error) {
-        QMessageBox::warning(this, brewnest::tr("staff.could_not_add"), QString::fromUtf8(error.what()));
-        return;
-    }
+    api_->delete_cashier(shop_id_, id);
     _reload_cashiers();
-    QMessageBox::information(this, brewnest::tr("staff.deleted"), brewnest::tr("staff.deleted"));
+    show_box(this, QMessageBox::Information, brewnest::tr("staff.deleted"), brewnest::tr("staff.deleted"));
 }
 
 } // namespace brewnest

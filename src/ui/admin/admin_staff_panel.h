@@ -2,6 +2,7 @@
 // The Admin page's staff panel: the shop's active staff from the cloud service, with the form
 // to add staff and, for owners, each row's edit and delete buttons.
 
+#include <QString>
 #include <QWidget>
 
 #include <memory>
@@ -24,7 +25,8 @@ class AdminStaffPanel : public QWidget {
 public:
     explicit AdminStaffPanel(QWidget *parent = nullptr);
 
-    void set_context(std::shared_ptr<ApiClient> api, std::string shop_id);
+    // `self` is the signed-in user name: that row offers no Delete.
+    void set_context(std::shared_ptr<ApiClient> api, std::string shop_id, std::string self = std::string());
     // Lower-cased, "cashier" when empty; rebuilds the add form's role choices.
     void set_actor_role(const std::string &role);
     const std::string &actor_role() const { return actor_role_; }
@@ -48,10 +50,12 @@ signals:
 
 private:
     bool _bound() const;
+    bool _is_self(const std::string &name) const;
     void _set_count(int count);
 
     std::shared_ptr<ApiClient> api_;
     std::string shop_id_;
+    QString self_;
     std::string actor_role_ = "cashier";
     int active_count_ = 0;
 

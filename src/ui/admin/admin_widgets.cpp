@@ -10,6 +10,8 @@ QPushButton *pointing_button(const QString &text, const char *object_name)
     auto *button = new QPushButton(text);
     button->setObjectName(QLatin1String(object_name));
     button->setCursor(Qt::PointingHandCursor);
+    // Pages are placed in dialogs too; Enter in a field there must not press this.
+    button->setAutoDefault(false);
     return button;
 }
 

@@ -55,6 +55,9 @@ protected:
     virtual QString _save_file_name(const QString &title, const QString &proposed, const QString &filter);
 
 private:
+    // Every action runs through here: whatever the store, the service or a file raise is shown
+    // under `title`, never thrown into the event loop.
+    template <class Action> void _run(const char *title, Action &&action);
     // Session first, then the role; `refusal` is the "Admin only" text, none for no notice.
     bool _guard(const std::optional<QString> &refusal);
     // The dialog's values once accepted and checked ("Invalid" warnings), else none.

@@ -3,6 +3,7 @@
 #include "billing/cart.h"
 #include "db/local_db.h"
 #include "i18n/catalogue.h"
+#include "ui/message_boxes.h"
 #include "ui/theme/design.h"
 #include "workflows/session.h"
 
@@ -333,10 +334,7 @@ void CartPanel::checkout()
     pay_cash_->setChecked(true);
     refresh_cart();
 
-    QMessageBox box(QMessageBox::Information, QStringLiteral("Receipt"), receipt_box_text(bill), QMessageBox::Ok,
-        parent);
-    box.setDetailedText(q(bill.receipt_text));
-    box.exec();
+    show_receipt_box(parent, QStringLiteral("Receipt"), receipt_box_text(bill), q(bill.receipt_text));
 
     emit status_changed(bill_saved_status(bill, session_.pending_bill_count()));
     emit bill_saved();

@@ -4,23 +4,22 @@
 #include "db/local_db.h"
 #include "i18n/catalogue.h"
 #include "ui/admin/admin_widgets.h"
+#include "ui/dialog_frame.h"
+#include "ui/message_boxes.h"
+#include "ui/user_action.h"
 
 #include <QComboBox>
 #include <QFormLayout>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollArea>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include <algorithm>
 #include <stdexcept>
 
 namespace brewnest {
@@ -66,13 +65,10 @@ CounterCloseDialog::CounterCloseDialog(LocalDB &db, const std::string &cashier, 
 {
     setWindowTitle(brewnest::tr("close.title"));
     setSizeGripEnabled(true);
-    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        const QRect available = screen->availableGeometry();
-        resize(std::min(520, available.width() - 40), std::min(560, available.height() - 60));
-        setMaximumHeight(available.height() - 40);
-    } else {
+    if (available_area(*this).isEmpty())
         resize(500, 520);
-    }
+    else
+        fit_to_screen(*this, QSize(520, 560));
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(12, 12, 12, 12);
@@ -81,6 +77,7 @@ CounterCloseDialog::CounterCloseDialog(LocalDB &db, const std::string &cashier, 
     if (!cashier_.empty())
         heading_text += QStringLiteral(" — ") + text_of(cashier_);
     auto *heading = new QLabel(heading_text);
+    heading->setTextFormat(Qt::PlainText);
     heading->setObjectName(QStringLiteral("closeHeading"));
     QFont heading_font(QStringLiteral("Segoe UI"), 13);
     heading_font.setBold(true);
@@ -96,17 +93,16 @@ CounterCloseDialog::CounterCloseDialog(LocalDB &db, const std::string &cashier, 
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    // "&" in a button text marks a shortcut letter; the text's own ampersand is doubled.
-    auto *save
-        = new QPushButton(brewnest::tr("close.save_sync").replace(QLatin1Char('&'), QStringLiteral("&&")));
-    save->setObjectName(QStringLiteral("closeSave"));
-    save->setDefault(true);
-    auto *close = new QPushButton(QStringLiteral("Close"));
-    close->setObjectName(QStringLiteral("closeCancel"));
+    // "&" in a button text marks a shortcut letter; the text's own ampersand is doubled. Enter
+    // in a field must never save and send the close, so no button is the default.
+    auto *save = dialog_button(
+        brewnest::tr("close.save_sync").replace(QLatin1Char('&'), QStringLiteral("&&")), "closeSave");
+    auto *close = dialog_button(QStringLiteral("Close"), "closeCancel");
     buttons->addWidget(save);
     buttons->addWidget(close);
     outer->addLayout(buttons);
-    connect(save, &QPushButton::clicked, this, &CounterCloseDialog::_save);
+    connect(save, &QPushButton::clicked, this,
+        [this] { run_user_action(this, brewnest::tr("close.title"), [this] { _save(); }); });
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
 
     _reload_expenses();
@@ -148,8 +144,7 @@ QWidget *CounterCloseDialog::_build_body()
     expense_amount_->setObjectName(QStringLiteral("closeExpenseAmount"));
     expense_amount_->setPlaceholderText(brewnest::tr("close.amount_ph"));
     expense_amount_->setMaximumWidth(110);
-    auto *add = new QPushButton(brewnest::tr("close.add_expense"));
-    add->setObjectName(QStringLiteral("closeAddExpense"));
+    auto *add = dialog_button(brewnest::tr("close.add_expense"), "closeAddExpense");
     add_row->addWidget(expense_type_, 2);
     add_row->addWidget(expense_detail_, 2);
     add_row->addWidget(expense_amount_, 1);
@@ -157,8 +152,10 @@ QWidget *CounterCloseDialog::_build_body()
     layout->addLayout(add_row);
     connect(
         expense_type_, &QComboBox::currentIndexChanged, this, &CounterCloseDialog::_on_expense_type_changed);
-    connect(add, &QPushButton::clicked, this, &CounterCloseDialog::_add_expense);
-    connect(expense_amount_, &QLineEdit::returnPressed, this, &CounterCloseDialog::_add_expense);
+    const auto add_expense
+        = [this] { run_user_action(this, brewnest::tr("close.expense_title"), [this] { _add_expense(); }); };
+    connect(add, &QPushButton::clicked, this, add_expense);
+    connect(expense_amount_, &QLineEdit::returnPressed, this, add_expense);
 
     expense_total_
         = new QLabel(brewnest::tr("close.expenses_total", { { "amount", QStringLiteral("0.00") } }));
@@ -221,10 +218,12 @@ void CounterCloseDialog::_reload_expenses()
         expense_table_->insertRow(row);
         expense_table_->setItem(row, 0, new QTableWidgetItem(text_of(expense.particular)));
         expense_table_->setItem(row, 1, new QTableWidgetItem(text_of(expense.amount)));
-        auto *remove = new QPushButton(QStringLiteral("✕"));
+        auto *remove = dialog_button(QStringLiteral("✕"), "closeDeleteExpense");
         remove->setFixedWidth(32);
         const std::string id = expense.id;
-        connect(remove, &QPushButton::clicked, this, [this, id] { _delete_expense(id); });
+        connect(remove, &QPushButton::clicked, this, [this, id] {
+            run_user_action(this, brewnest::tr("close.expense_title"), [this, &id] { _delete_expense(id); });
+        });
         expense_table_->setCellWidget(row, 2, remove);
     }
     const Decimal total = db_.expenses_total(biz_date_, cashier_);
@@ -237,22 +236,18 @@ void CounterCloseDialog::_add_expense()
     const QVariant data = expense_type_->currentData();
     const std::string kind = data.isValid() ? data.toString().toStdString() : std::string("other");
     if (kind == "other" && expense_detail_->text().trimmed().isEmpty()) {
-        QMessageBox::warning(this, brewnest::tr("close.expense_title"), brewnest::tr("close.other_ph"));
+        show_box(
+            this, QMessageBox::Warning, brewnest::tr("close.expense_title"), brewnest::tr("close.other_ph"));
         expense_detail_->setFocus();
         return;
     }
     const Decimal amount = read_amount(expense_amount_->text());
     if (amount <= Decimal(0)) {
-        QMessageBox::warning(
-            this, brewnest::tr("close.expense_title"), brewnest::tr("close.expense_invalid"));
+        show_box(this, QMessageBox::Warning, brewnest::tr("close.expense_title"),
+            brewnest::tr("close.expense_invalid"));
         return;
     }
-    try {
-        db_.add_expense(expense_particular(kind, expense_detail_->text()), amount, biz_date_, cashier_);
-    } catch (const std::exception &error) {
-        QMessageBox::warning(this, brewnest::tr("close.expense_title"), QString::fromUtf8(error.what()));
-        return;
-    }
+    db_.add_expense(expense_particular(kind, expense_detail_->text()), amount, biz_date_, cashier_);
     expense_detail_->clear();
     expense_amount_->clear();
     expense_type_->setCurrentIndex(0);
@@ -277,15 +272,10 @@ void CounterCloseDialog::_load_previous()
 void CounterCloseDialog::_save()
 {
     if (read_amount(counted_->text()) <= Decimal(0)) {
-        QMessageBox::warning(this, brewnest::tr("close.title"), brewnest::tr("close.need_cash"));
+        show_box(this, QMessageBox::Warning, brewnest::tr("close.title"), brewnest::tr("close.need_cash"));
         return;
     }
-    try {
-        db_.save_counter_close(payload());
-    } catch (const std::exception &error) {
-        QMessageBox::warning(this, brewnest::tr("close.title"), QString::fromUtf8(error.what()));
-        return;
-    }
+    db_.save_counter_close(payload());
     accept();
 }
 

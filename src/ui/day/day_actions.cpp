@@ -1,14 +1,17 @@
 #include "ui/day/day_actions.h"
 
 #include "db/local_db.h"
+#include "i18n/catalogue.h"
 #include "services/api_client.h"
 #include "ui/day/counter_close.h"
 #include "ui/day/void_bills.h"
+#include "ui/message_boxes.h"
+#include "ui/user_action.h"
 #include "workflows/session.h"
 
-#include <QMessageBox>
-
 #include <exception>
+#include <optional>
+#include <stdexcept>
 #include <utility>
 
 namespace brewnest {
@@ -28,8 +31,10 @@ void DayActions::open_counter_close()
         emit login_required();
         return;
     }
-    const auto close = run_counter_close_dialog(db_, session_.current_user(), window_);
-    if (!close)
+    std::optional<CounterClose> close;
+    const bool ran = run_user_action(window_, brewnest::tr("close.title"),
+        [&] { close = run_counter_close_dialog(db_, session_.current_user(), window_); });
+    if (!ran || !close)
         return;
     post_counter_close(*close);
     emit close_saved();
@@ -41,32 +46,56 @@ void DayActions::open_void_bills()
         emit login_required();
         return;
     }
-    const bool is_owner = session_.is_owner();
-    run_void_bills_dialog(db_, is_owner, recent_bills_user(db_, is_owner), receipts_dir_, window_);
+    run_user_action(window_, brewnest::tr("void.title"), [this] {
+        const bool is_owner = session_.is_owner();
+        run_void_bills_dialog(db_, is_owner, recent_bills_user(db_, is_owner), receipts_dir_, window_);
+    });
+    // Corrections made before a failure wait for upload all the same.
     emit sync_requested();
 }
 
 void DayActions::post_counter_close(const CounterClose &close)
 {
     const auto body = counter_close_body(close);
-    // Queued before the post, so neither a refusal nor a crash during it loses the close.
-    const std::string queued = db_.queue_counter_close(body);
+    std::optional<std::string> queued;
+    QString queue_failure;
+    try {
+        // Queued before the post, so neither a refusal nor a crash during it loses the close.
+        queued = db_.queue_counter_close(body);
+    } catch (const std::exception &error) {
+        queue_failure = user_message(error);
+    }
     try {
         const auto api = session_.api();
         if (!api)
             throw std::runtime_error("Not signed in");
         api->sync_counter_close(session_.shop_id(), body);
-        db_.mark_close_synced(queued);
-        emit status_changed(QStringLiteral("Counter close saved and sent to owner"));
     } catch (const std::exception &error) {
-        const QString message = QString::fromUtf8(error.what());
-        emit pending_changed();
+        const QString message = user_message(error);
         emit status_changed(QStringLiteral("Counter close saved locally — sync failed: ") + message);
-        QMessageBox::warning(window_, QStringLiteral("Sync pending"),
-            QStringLiteral("Saved on this PC. It will be sent to the owner automatically at the next "
-                           "successful sync.\n\n")
-                + message);
+        if (queued) {
+            emit pending_changed();
+            show_box(window_, QMessageBox::Warning, QStringLiteral("Sync pending"),
+                QStringLiteral("Saved on this PC. It will be sent to the owner automatically at the next "
+                               "successful sync.\n\n")
+                    + message);
+        } else {
+            show_box(window_, QMessageBox::Warning, QStringLiteral("Not sent"),
+                QStringLiteral("Saved on this PC, but it could not be queued for sending: %1\nSave the "
+                               "counter close again to send it.\n\n")
+                        .arg(queue_failure)
+                    + message);
+        }
+        return;
     }
+    if (queued) {
+        try {
+            db_.mark_close_synced(*queued);
+        } catch (const std::exception &) {
+            // The close stays queued and goes out once more; the service keeps one per day and user.
+        }
+    }
+    emit status_changed(QStringLiteral("Counter close saved and sent to owner"));
 }
 
 std::string recent_bills_user(const LocalDB &db, bool is_owner)

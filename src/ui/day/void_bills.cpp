@@ -1,12 +1,13 @@
 #include "ui/day/void_bills.h"
 
-#include "billing/gst.h"
 #include "core/instant.h"
 #include "core/utf8_text.h"
 #include "db/local_db.h"
 #include "i18n/catalogue.h"
-#include "services/receipt_settings.h"
-#include "services/printer.h"
+#include "ui/dialog_frame.h"
+#include "ui/message_boxes.h"
+#include "ui/user_action.h"
+#include "workflows/bill_correction.h"
 #include "workflows/void_bills_spread.h"
 
 #include <QComboBox>
@@ -14,11 +15,11 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <utility>
 
 namespace brewnest {
@@ -27,6 +28,11 @@ namespace {
 constexpr int OWNER_LIMIT = 50;
 constexpr int CASHIER_LIMIT = 3;
 constexpr int CONTROL_HEIGHT = 38;
+constexpr int REASON_WIDTH = 350;
+constexpr int NOTE_MIN_WIDTH = 400;
+constexpr int BUTTON_WIDTH = 300;
+constexpr int FORM_SPACING = 16;
+constexpr int SIDE_MARGINS = 14 + 14;
 const QColor VOIDED_GREY(QStringLiteral("#a8a29e"));
 
 bool is_voided(const RecentBill &bill)
@@ -48,21 +54,6 @@ QString local_time_text(const std::string &created_at)
     return instant->toLocalTime().toString(QStringLiteral("HH:mm"));
 }
 
-Decimal decimal_member(const nlohmann::ordered_json &payload, const char *name)
-{
-    const auto found = payload.find(name);
-    Decimal value;
-    if (found == payload.end())
-        return value;
-    if (found->is_string())
-        return Decimal::try_parse(found->get<std::string>(), value) ? value : Decimal(0);
-    if (found->is_number_integer())
-        return Decimal(found->get<long long>());
-    if (found->is_number())
-        return Decimal::from_double(found->get<double>());
-    return value;
-}
-
 } // namespace
 
 VoidBillsDialog::VoidBillsDialog(
@@ -74,7 +65,7 @@ VoidBillsDialog::VoidBillsDialog(
     , receipts_dir_(std::move(receipts_dir))
 {
     setWindowTitle(brewnest::tr("void.title"));
-    resize(1180, is_owner_ ? 560 : 380);
+    fit_to_screen(*this, QSize(1180, is_owner_ ? 560 : 380));
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(14, 12, 14, 14);
@@ -97,15 +88,20 @@ VoidBillsDialog::VoidBillsDialog(
         | QAbstractItemView::EditKeyPressed);
     table_->verticalHeader()->setVisible(false);
     table_->horizontalHeader()->setStretchLastSection(true);
-    const int widths[] = { 90, 100, 70, 80, 80 };
-    for (int column = 0; column < 5; ++column)
-        table_->setColumnWidth(column, widths[column]);
     table_->setStyleSheet(
         QStringLiteral("QTableWidget QLineEdit { border: none; border-radius: 0px; margin: 0px; "
                        "padding: 0px 4px; background: #ffffff; "
                        "selection-background-color: #dbeafe; }"));
+    table_->ensurePolished();
+    // The payment column is as wide as its longest word, so COMPLIMENTARY is never cut.
+    const int mode_width = table_->fontMetrics().horizontalAdvance(QStringLiteral("COMPLIMENTARY")) + 24;
+    const int widths[] = { 90, 100, 70, std::max(80, mode_width), 80 };
+    for (int column = 0; column < 5; ++column)
+        table_->setColumnWidth(column, widths[column]);
     outer->addWidget(table_, 1);
-    connect(table_, &QTableWidget::itemChanged, this, &VoidBillsDialog::_on_qty_item_changed);
+    connect(table_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *cell) {
+        run_user_action(this, brewnest::tr("void.cannot"), [this, cell] { _on_qty_item_changed(cell); });
+    });
 
     auto *form = new QHBoxLayout;
     form->setContentsMargins(0, 8, 0, 0);
@@ -115,20 +111,26 @@ VoidBillsDialog::VoidBillsDialog(
     reason_ = new QComboBox;
     reason_->setObjectName(QStringLiteral("voidReason"));
     reason_->setEditable(false);
-    reason_->setFixedSize(350, CONTROL_HEIGHT);
+    reason_->setFixedHeight(CONTROL_HEIGHT);
     for (const std::string &id : VOID_REASON_IDS)
         reason_->addItem(brewnest::tr("void.reason." + id), QString::fromStdString(id));
     note_ = new QLineEdit;
     note_->setObjectName(QStringLiteral("voidNote"));
     note_->setPlaceholderText(brewnest::tr("void.note_ph"));
-    note_->setMinimumWidth(400);
     note_->setFixedHeight(CONTROL_HEIGHT);
-    // "&" in a button text marks a shortcut letter; the text's own ampersand is doubled.
-    auto *button
-        = new QPushButton(brewnest::tr("void.button").replace(QLatin1Char('&'), QStringLiteral("&&")));
-    button->setObjectName(QStringLiteral("payBtn"));
+    // "&" in a button text marks a shortcut letter; the text's own ampersand is doubled. Enter in
+    // the note field must not save a correction, so the button is never the default.
+    auto *button = dialog_button(
+        brewnest::tr("void.button").replace(QLatin1Char('&'), QStringLiteral("&&")), "payBtn");
     button->setCursor(Qt::PointingHandCursor);
-    button->setFixedSize(300, CONTROL_HEIGHT);
+    button->setFixedHeight(CONTROL_HEIGHT);
+    // The row's widths as wide screens give them; on a narrow screen the three share what the
+    // dialog has, so it never grows wider than the screen.
+    const int room = width() - SIDE_MARGINS - 3 * FORM_SPACING - reason_label->sizeHint().width();
+    const double share = std::min(1.0, double(room) / (REASON_WIDTH + NOTE_MIN_WIDTH + BUTTON_WIDTH));
+    reason_->setFixedWidth(int(REASON_WIDTH * share));
+    note_->setMinimumWidth(int(NOTE_MIN_WIDTH * share));
+    button->setFixedWidth(int(BUTTON_WIDTH * share));
     button->setStyleSheet(
         QStringLiteral("QPushButton#payBtn { min-height: 38px; max-height: 38px; padding: 0px; "
                        "font-size: 14px; font-weight: 700; border-radius: 8px; }"));
@@ -137,7 +139,8 @@ VoidBillsDialog::VoidBillsDialog(
     form->addWidget(note_, 1, Qt::AlignVCenter);
     form->addWidget(button, 0, Qt::AlignVCenter);
     outer->addLayout(form);
-    connect(button, &QPushButton::clicked, this, &VoidBillsDialog::_update_selected);
+    connect(button, &QPushButton::clicked, this,
+        [this] { run_user_action(this, brewnest::tr("void.cannot"), [this] { _update_selected(); }); });
 
     reload();
 }
@@ -240,70 +243,34 @@ void VoidBillsDialog::_update_selected()
 {
     const auto row = _selected_row();
     if (!row) {
-        QMessageBox::information(
-            this, brewnest::tr("void.select_title"), brewnest::tr("void.select_msg_desktop"));
+        show_box(this, QMessageBox::Information, brewnest::tr("void.select_title"),
+            brewnest::tr("void.select_msg_desktop"));
         return;
     }
     const RecentBill &bill = bills_.at(static_cast<std::size_t>(*row));
     if (is_voided(bill)) {
-        QMessageBox::information(this, brewnest::tr("void.already_title"), brewnest::tr("void.already_msg"));
+        show_box(this, QMessageBox::Information, brewnest::tr("void.already_title"),
+            brewnest::tr("void.already_msg"));
         return;
     }
     auto &lines = lines_.at(static_cast<std::size_t>(*row));
     if (lines.empty()) {
-        QMessageBox::information(
-            this, brewnest::tr("void.select_title"), brewnest::tr("void.select_msg_desktop"));
+        show_box(this, QMessageBox::Information, brewnest::tr("void.select_title"),
+            brewnest::tr("void.select_msg_desktop"));
         return;
     }
     const auto qty = parse_qty(table_->item(*row, COL_QTY)->text());
     if (!qty) {
-        QMessageBox::warning(this, brewnest::tr("void.cannot"), brewnest::tr("void.need_qty"));
+        show_box(this, QMessageBox::Warning, brewnest::tr("void.cannot"), brewnest::tr("void.need_qty"));
         return;
     }
     _apply_qty_to_row(*row, *qty);
-    const auto qtys = _line_qtys_for_row(*row);
 
-    const std::string receipt_template
-        = to_lower_ascii(trim(db_.setting_or(SETTING_RECEIPT_TEMPLATE, DEFAULT_RECEIPT_TEMPLATE)));
-    const Decimal gst_rate = shop_gst_rate(db_);
-    std::string mode = to_lower_ascii(trim(bill.payment_mode));
-    if (mode.empty())
-        mode = "cash";
-    Decimal tax;
-    if (receipt_template.rfind("gst", 0) == 0 && mode != "complimentary") {
-        std::vector<CartLine> taxed;
-        for (const BillLine &line : lines) {
-            Decimal price;
-            taxed.emplace_back(line.item_id, line.item_name,
-                Decimal::try_parse(line.unit_price, price) ? price : Decimal(0), line.qty, gst_rate);
-        }
-        tax = bill_gst_tax(taxed, gst_rate);
-    }
-
-    BillCorrection corrected;
-    try {
-        corrected = db_.update_bill_quantities(bill.local_id, qtys, is_owner_, tax);
-    } catch (const std::exception &error) {
-        QMessageBox::warning(this, brewnest::tr("void.cannot"), QString::fromUtf8(error.what()));
-        return;
-    }
-
-    const nlohmann::ordered_json &payload = corrected.payload;
-    const std::string text = bill_receipt_text(receipt_layout(db_),
-        { bill.bill_number, corrected.created_at, corrected.lines, decimal_member(payload, "discount"),
-            decimal_member(payload, "total"), payload.value("payment_mode", mode),
-            payload.value("counter_code", std::string()) });
-    QString file_line;
-    if (!receipts_dir_.empty()) {
-        const std::string path = save_receipt_file(text, receipts_dir_, bill.bill_number);
-        file_line = QStringLiteral("\nFile: ") + QString::fromStdString(path);
-    }
-    const PrintResult printed
-        = try_print_receipt(text, &db_, false, "Correction saved; reprint from Recent bills.");
-
-    QMessageBox::information(this, brewnest::tr("void.done_title"),
+    // A refusal raises before anything changed; the caller shows it under "void.cannot".
+    const SavedCorrection saved = save_and_reprint_correction(db_, bill, lines, is_owner_, receipts_dir_);
+    show_box(this, QMessageBox::Information, brewnest::tr("void.done_title"),
         brewnest::tr("void.done_msg_desktop", { { "bill", QString::fromStdString(bill.bill_number) } })
-            + QStringLiteral("\n") + QString::fromStdString(printed.message) + file_line
+            + QStringLiteral("\n") + correction_outcome_text(saved, !receipts_dir_.empty())
             + QStringLiteral("\n") + _build_reason());
     note_->clear();
     reload();

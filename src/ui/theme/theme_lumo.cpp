@@ -8,7 +8,9 @@ namespace {
 // Rules in precedence order: where two equal-weight rules set one property, the later wins.
 // The combo box pair replaces Fusion's bevelled drop-down button, which drew a dark frame over
 // the combo box's rounded border, with a flat chevron; the spin box rules draw its arrows, which
-// a styled border otherwise loses. The focus rings come last so that they
+// a styled border otherwise loses. Plain dialog buttons (message boxes included) look like ghost
+// buttons and stand as high as the fields beside them (38 px); named buttons keep their own
+// rules, which weigh more. The focus rings come last so that they
 // win over each button's own border.
 constexpr char SHEET_TEMPLATE[] = R"QSS(
 QMainWindow, QWidget#root {
@@ -480,7 +482,29 @@ QPushButton#dangerBtn:disabled {
     background: @SECONDARY@;
     color: @MUTED@;
 }
-QFrame#productCard:focus {
+QDialog QPushButton {
+    background: @CARD@;
+    color: @TEXT@;
+    border: 1px solid @BORDER@;
+    border-radius: 10px;
+    padding: 8px 14px;
+    min-height: 20px;
+    font-weight: 600;
+}
+QDialog QPushButton:hover {
+    background: @PRIMARY_SOFT@;
+    border-color: @PRIMARY@;
+}
+QDialog QPushButton:disabled {
+    background: @SECONDARY@;
+    color: @MUTED@;
+}
+QDialog QAbstractItemView QPushButton {
+    padding: 0px;
+    min-height: 0px;
+    border-radius: 8px;
+}
+QFrame#productCard:focus, QDialog QPushButton:focus {
     border: 2px solid @INK@;
 }
 QPushButton#catPill:focus, QPushButton#photoViewBtn:focus, QPushButton#qtyBtn:focus, QPushButton#payMode:focus,
