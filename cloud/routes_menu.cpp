@@ -2,6 +2,7 @@
 
 #include "core/ids.h"
 #include "exchange.h"
+#include "menu_version.h"
 #include "receipt_settings.h"
 
 #include "sql.h"
@@ -35,10 +36,11 @@ json item_object(Rows &q)
 
 json menu(Database &db, const std::string &shop_id)
 {
-    Rows shop = query(db, "SELECT name FROM shops WHERE id = ?", shop_id);
+    Rows shop = query(db, "SELECT name, menu_version FROM shops WHERE id = ?", shop_id);
     shop.executeStep();
     json answer = { { "shop_id", shop_id }, { "shop_name", shop.getColumn(0).getString() },
-        { "receipt", receipt_settings(db, shop_id) }, { "categories", json::array() } };
+        { "version", shop.getColumn(1).getInt64() }, { "receipt", receipt_settings(db, shop_id) },
+        { "categories", json::array() } };
     json &categories = answer["categories"];
 
     Rows cats = query(db,
@@ -150,6 +152,7 @@ void create_item(Exchange &ex)
             "INSERT INTO items (shop_id, id, category_id, name, price, created_at) VALUES (?, ?, ?, ?, ?, ?)",
             shop_id, *id, category_for(db, shop_id, fields.category_name.value_or("")), *fields.name,
             *fields.price, iso_now());
+        menu_changed(db, shop_id);
         return stored_item(db, shop_id, *id);
     }));
 }
@@ -173,6 +176,7 @@ void update_item(Exchange &ex)
             "category_id = CASE WHEN ? THEN ? ELSE category_id END WHERE shop_id = ? AND id = ?",
             fields.name, fields.price, category_given ? 1 : 0, category, shop_id, item_id);
         drop_empty_categories(db, shop_id);
+        menu_changed(db, shop_id);
         return stored_item(db, shop_id, item_id);
     }));
 }
@@ -191,6 +195,7 @@ void delete_item(Exchange &ex)
             file = q.getColumn(0).getString();
         execute(db, "DELETE FROM items WHERE shop_id = ? AND id = ?", shop_id, item_id);
         drop_empty_categories(db, shop_id);
+        menu_changed(db, shop_id);
         return file;
     });
     if (photo) {

@@ -2,6 +2,7 @@
 
 #include "core/ids.h"
 #include "exchange.h"
+#include "menu_version.h"
 
 #include "sql.h"
 
@@ -58,6 +59,7 @@ std::optional<std::string> set_photo(Database &db, const std::string &shop_id, c
         before = q.getColumn(0).getString();
     execute(db, "UPDATE items SET photo_file = ?, photo_type = ? WHERE shop_id = ? AND id = ?", file, type,
         shop_id, item_id);
+    menu_changed(db, shop_id);
     return before;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/utf8_text.h"
 #include "exchange.h"
+#include "menu_version.h"
 #include "receipt_settings.h"
 
 #include "sql.h"
@@ -70,6 +71,7 @@ void put_settings(Exchange &ex)
         for (const auto &[column, value] : changes)
             execute(db, std::string("UPDATE receipt_settings SET ") + column + " = ? WHERE shop_id = ?",
                 value, shop_id);
+        menu_changed(db, shop_id); // the menu answer carries the receipt settings
         return receipt_settings(db, shop_id);
     }));
 }

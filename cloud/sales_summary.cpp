@@ -111,6 +111,29 @@ struct CloseTotals {
     std::string closed_at;
 };
 
+// Sales by payment mode of a set of bills.
+struct ModeTotals {
+    long long bill_count = 0;
+    Decimal cash, upi, complimentary_value;
+
+    void add(const Bill &bill)
+    {
+        ++bill_count;
+        if (bill.payment_mode == "cash")
+            cash += bill.total;
+        else if (bill.payment_mode == "upi")
+            upi += bill.total;
+        else if (bill.payment_mode == "complimentary")
+            complimentary_value += bill.line_value();
+    }
+};
+
+long long epoch_of(const std::string &iso)
+{
+    const QDateTime when = QDateTime::fromString(QString::fromStdString(iso), Qt::ISODateWithMs);
+    return when.isValid() ? when.toSecsSinceEpoch() : 0;
+}
+
 } // namespace
 
 ShopClock shop_clock(Database &db, const std::string &shop_id, const QDateTime &now_utc)
@@ -136,6 +159,7 @@ json counter_close_figures(Database &db, const std::string &shop_id, const ShopC
         shop_id, date_key, cashier, cashier);
     std::optional<std::vector<Bill>> bills;
     CloseTotals sum;
+    ModeTotals after;
     bool any = false;
     while (q.executeStep()) {
         any = true;
@@ -143,17 +167,19 @@ json counter_close_figures(Database &db, const std::string &shop_id, const ShopC
             bills = load_bills(db, shop_id, clock, biz_date, biz_date);
         const std::string who = q.getColumn(0).getString();
         sum.cashiers.push_back(who);
+        // Bills sold after the close were not in the drawer that was counted: they are told
+        // apart, never taken for missing cash.
+        const long long closed_epoch = epoch_of(q.getColumn(5).getString());
+        ModeTotals closed;
         for (const Bill &bill : *bills) {
             // An empty cashier name closes the whole counter.
             if (bill.voided() || (!who.empty() && trim(bill.created_by) != who))
                 continue;
-            if (bill.payment_mode == "cash")
-                sum.sales_cash += bill.total;
-            else if (bill.payment_mode == "upi")
-                sum.sales_upi += bill.total;
-            else if (bill.payment_mode == "complimentary")
-                sum.complimentary_value += bill.line_value();
+            (bill.epoch > closed_epoch ? after : closed).add(bill);
         }
+        sum.sales_cash += closed.cash;
+        sum.sales_upi += closed.upi;
+        sum.complimentary_value += closed.complimentary_value;
         sum.counted_cash += stored_decimal(q.getColumn(1));
         sum.petty_cash += stored_decimal(q.getColumn(2));
         sum.eod_petty_cash += stored_decimal(q.getColumn(3));
@@ -176,7 +202,12 @@ json counter_close_figures(Database &db, const std::string &shop_id, const ShopC
         { "petty_cash", money(sum.petty_cash) }, { "counted_cash", money(sum.counted_cash) },
         { "expected_cash", money(expected) }, { "shortage", money(sum.counted_cash - expected) },
         { "eod_petty_cash", money(sum.eod_petty_cash) },
-        { "suggested_owner_amount", money(sum.counted_cash - sum.eod_petty_cash) } };
+        { "suggested_owner_amount", money(sum.counted_cash - sum.eod_petty_cash) },
+        { "after_close",
+            { { "bill_count", after.bill_count }, { "sales_cash", money(after.cash) },
+                { "sales_upi", money(after.upi) },
+                { "complimentary_value", money(after.complimentary_value) },
+                { "sales_total", money(after.cash + after.upi) } } } };
 }
 
 json sales_summary(

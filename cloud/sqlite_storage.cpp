@@ -132,7 +132,11 @@ CREATE TABLE IF NOT EXISTS login_failures (
 // The counter a bill was sold at, as the counter sent it; none from a one-counter shop.
 constexpr const char *SCHEMA_2 = R"sql(ALTER TABLE bills ADD COLUMN counter_code TEXT)sql";
 
-const std::vector<const char *> MIGRATIONS = { SCHEMA_1, SCHEMA_2 };
+// Moved on by every change to the shop's menu answer; counters compare it with the one they applied.
+constexpr const char *SCHEMA_3
+    = R"sql(ALTER TABLE shops ADD COLUMN menu_version INTEGER NOT NULL DEFAULT 1)sql";
+
+const std::vector<const char *> MIGRATIONS = { SCHEMA_1, SCHEMA_2, SCHEMA_3 };
 
 class SqliteDatabase : public Database {
 public:

@@ -93,6 +93,53 @@ TEST_F(CloudMenuTest, ItemsAddedChangedAndRemoved)
     EXPECT_EQ(find_item(manager->fetch_menu(DEMO_SHOP), id), nullptr);
 }
 
+// Counters download the menu again only when its version moved: every change to what the menu
+// answer holds moves it, reading it and refused changes do not.
+TEST_F(CloudMenuTest, EveryMenuChangeMovesTheVersionOn)
+{
+    auto manager = signed_in(DEMO_MANAGER);
+    auto cashier = signed_in(DEMO_CASHIER);
+    const std::string jpeg = write_file("v.jpg", JPEG_BYTES);
+    auto version = [&] { return cashier->fetch_menu(DEMO_SHOP)["version"].get<long long>(); };
+    const struct {
+        const char *what;
+        std::function<void()> change;
+        bool moves;
+    } cases[] = {
+        { "item added",
+            [&] { manager->create_menu_item(DEMO_SHOP, item_body("v-1", "LEMON TEA", "14", "Tea")); }, true },
+        { "price changed",
+            [&] {
+                manager->update_menu_item(DEMO_SHOP, "v-1", Json { { "price", "15" } });
+            },
+            true },
+        { "photo added", [&] { manager->upload_item_image(DEMO_SHOP, "v-1", jpeg); }, true },
+        { "photo removed", [&] { manager->delete_item_image(DEMO_SHOP, "v-1"); }, true },
+        { "receipt settings",
+            [&] {
+                manager->update_receipt_settings(DEMO_SHOP, Json { { "gst_rate", "12" } });
+            },
+            true },
+        { "item removed", [&] { manager->delete_menu_item(DEMO_SHOP, "v-1"); }, true },
+        { "refused change",
+            [&] { refusal([&] {
+                      manager->update_menu_item(DEMO_SHOP, "v-1", Json { { "price", "1" } });
+                  }); },
+            false },
+        { "read only", [&] { cashier->fetch_menu(DEMO_SHOP); }, false },
+    };
+    long long before = version();
+    for (const auto &c : cases) {
+        c.change();
+        const long long after = version();
+        if (c.moves)
+            EXPECT_GT(after, before) << c.what;
+        else
+            EXPECT_EQ(after, before) << c.what;
+        before = after;
+    }
+}
+
 TEST_F(CloudMenuTest, MenuRefusals)
 {
     auto owner = signed_in(DEMO_OWNER);

@@ -203,6 +203,31 @@ TEST_F(CloudSalesTest, CounterCloseFiguresFollowTheBills)
     EXPECT_EQ(owner->fetch_summary(DEMO_SHOP)["counter_close"]["shortage"], "0.00");
 }
 
+// The cashier billed on after closing: those bills were not in the counted drawer, so the close
+// keeps its own figures and the later sales come apart.
+TEST_F(CloudSalesTest, SalesAfterTheCloseAreToldApartNotTakenForAShortage)
+{
+    cashier->sync_bill(DEMO_SHOP, bill("m1", "cash", morning, 10)); // 120.00 cash
+    const std::string biz_date = biz_date_key(morning);
+    const Json close = { { "biz_date", biz_date }, { "cashier", DEMO_CASHIER }, { "counted_cash", "120.00" },
+        { "expenses", Json::array() } };
+    EXPECT_EQ(cashier->sync_counter_close(DEMO_SHOP, close)["after_close"]["bill_count"], 0);
+
+    const QDateTime later = QDateTime::currentDateTimeUtc().addSecs(2);
+    cashier->sync_bill(DEMO_SHOP, bill("m2", "cash", later, 15)); // 180.00 cash
+    cashier->sync_bill(DEMO_SHOP, bill("m3", "upi", later, 3)); // 36.00 upi
+    cashier->sync_bill(DEMO_SHOP, bill("m4", "cash", later, 1, DEMO_MANAGER)); // not this cashier's
+    const Json cc = owner->fetch_summary(DEMO_SHOP)["counter_close"];
+    ASSERT_TRUE(cc.is_object());
+    EXPECT_EQ(cc["sales_cash"], "120.00");
+    EXPECT_EQ(cc["sales_upi"], "0.00");
+    EXPECT_EQ(cc["expected_cash"], "120.00");
+    EXPECT_EQ(cc["shortage"], "0.00");
+    EXPECT_EQ(
+        cc["after_close"], Json::parse(R"({"bill_count": 2, "sales_cash": "180.00", "sales_upi": "36.00",
+                                   "complimentary_value": "0.00", "sales_total": "216.00"})"));
+}
+
 TEST_F(CloudSalesTest, SalesRefusals)
 {
     Json bad_line = bill("r1", "cash", morning, 1);
