@@ -1,13 +1,16 @@
 #include "ui/billing/more_menu.h"
 
 #include "i18n/catalogue.h"
+#include "ui/theme/theme_lumo.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainterPath>
 #include <QPushButton>
+#include <QRegion>
 #include <QScreen>
 #include <QShortcut>
 #include <QTimer>
@@ -15,6 +18,19 @@
 
 namespace brewnest {
 namespace {
+
+// Where no compositor blends a window with what lies under it, the transparent margin and the
+// soft shadow come out as a black rectangle. Windows, macOS and Wayland always composite; an X
+// server may not, and Qt does not tell.
+bool windows_composite()
+{
+    const QString platform = QGuiApplication::platformName();
+    return platform == QLatin1String("windows") || platform == QLatin1String("cocoa")
+        || platform.startsWith(QLatin1String("wayland"));
+}
+
+constexpr int SHADOW_MARGIN = 8;
+constexpr int CARD_RADIUS = 14;
 
 QFrame *separator()
 {
@@ -40,11 +56,13 @@ MoreMenuRow::MoreMenuRow(const QString &icon, const QString &title, bool show_ch
     row->setSpacing(10);
     auto *icon_label = new QLabel(icon);
     icon_label->setObjectName(QStringLiteral("moreMenuIcon"));
+    icon_label->setTextFormat(Qt::PlainText);
     icon_label->setAlignment(Qt::AlignCenter);
     icon_label->setFixedSize(24, 24);
     row->addWidget(icon_label, 0, Qt::AlignVCenter);
     title_ = new QLabel(title);
     title_->setObjectName(QStringLiteral("moreMenuTitle"));
+    title_->setTextFormat(Qt::PlainText);
     row->addWidget(title_, 1, Qt::AlignVCenter);
     if (show_chevron) {
         auto *chevron = new QLabel(QStringLiteral("›"));
@@ -54,9 +72,15 @@ MoreMenuRow::MoreMenuRow(const QString &icon, const QString &title, bool show_ch
     }
 }
 
-void MoreMenuRow::set_title(const QString &text) { title_->setText(text); }
+void MoreMenuRow::set_title(const QString &text)
+{
+    title_->setText(text);
+}
 
-QString MoreMenuRow::title() const { return title_->text(); }
+QString MoreMenuRow::title() const
+{
+    return title_->text();
+}
 
 void MoreMenuRow::mousePressEvent(QMouseEvent *event)
 {
@@ -82,20 +106,30 @@ QRect place_popover(const QPoint &p, const QSize &size, const QRect &available)
 
 MoreMenuPopup::MoreMenuPopup(QWidget *parent)
     : QFrame(parent, Qt::Popup | Qt::FramelessWindowHint)
+    , shadowed_(windows_composite())
 {
     setObjectName(QStringLiteral("moreMenuPopupShell"));
-    setAttribute(Qt::WA_TranslucentBackground);
-    setFixedWidth(WIDTH);
+    // At least the designed width; wider when a title needs it, so no row is ever cut.
+    setMinimumWidth(WIDTH);
     auto *shell = new QVBoxLayout(this);
-    shell->setContentsMargins(8, 8, 8, 8);
 
     auto *card = new QFrame;
     card->setObjectName(QStringLiteral("moreMenuPopup"));
-    auto *shadow = new QGraphicsDropShadowEffect(card);
-    shadow->setBlurRadius(24);
-    shadow->setOffset(0, 6);
-    shadow->setColor(QColor(12, 19, 35, 50));
-    card->setGraphicsEffect(shadow);
+    if (shadowed_) {
+        setAttribute(Qt::WA_TranslucentBackground);
+        shell->setContentsMargins(SHADOW_MARGIN, SHADOW_MARGIN, SHADOW_MARGIN, SHADOW_MARGIN);
+        auto *shadow = new QGraphicsDropShadowEffect(card);
+        shadow->setBlurRadius(24);
+        shadow->setOffset(0, 6);
+        shadow->setColor(QColor(12, 19, 35, 50));
+        card->setGraphicsEffect(shadow);
+    } else {
+        // The card is the whole window, its round corners cut by a mask (no alpha needed); the
+        // window behind the card's smoothed edge is the card's colour, not undefined black.
+        shell->setContentsMargins(0, 0, 0, 0);
+        setStyleSheet(
+            QStringLiteral("QFrame#moreMenuPopupShell { background: %1; }").arg(QLatin1String(CARD)));
+    }
     shell->addWidget(card);
 
     auto *rows = new QVBoxLayout(card);
@@ -126,10 +160,23 @@ MoreMenuPopup::MoreMenuPopup(QWidget *parent)
 
 void MoreMenuPopup::apply_labels(int pending)
 {
-    sync_row_->set_title(pending != 0 ? brewnest::tr("pos.sync_data_pending", {{"count", QString::number(pending)}})
-                                      : brewnest::tr("pos.sync_data"));
+    sync_row_->set_title(pending != 0
+            ? brewnest::tr("pos.sync_data_pending", { { "count", QString::number(pending) } })
+            : brewnest::tr("pos.sync_data"));
     recent_row_->set_title(brewnest::tr("pos.recent_bills"));
     close_row_->set_title(brewnest::tr("pos.close_counter"));
+    if (isVisible())
+        adjustSize();
+}
+
+void MoreMenuPopup::resizeEvent(QResizeEvent *event)
+{
+    QFrame::resizeEvent(event);
+    if (shadowed_)
+        return;
+    QPainterPath outline;
+    outline.addRoundedRect(QRectF(rect()), CARD_RADIUS, CARD_RADIUS);
+    setMask(QRegion(outline.toFillPolygon().toPolygon()));
 }
 
 void MoreMenuPopup::popup_at(const QPoint &global_pos)

@@ -44,6 +44,8 @@ public:
 
     void apply_labels(int pending = 0);
     void popup_at(const QPoint &global_pos);
+    // Drawn with a soft shadow on a transparent margin; only where windows are composited.
+    bool shadowed() const { return shadowed_; }
 
 signals:
     void sync_clicked();
@@ -53,8 +55,10 @@ signals:
 
 protected:
     void hideEvent(QHideEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    const bool shadowed_;
     MoreMenuRow *sync_row_ = nullptr;
     MoreMenuRow *recent_row_ = nullptr;
     MoreMenuRow *close_row_ = nullptr;

@@ -1,6 +1,7 @@
 #include "ui/shell/tab_corner.h"
 
 #include "i18n/catalogue.h"
+#include "ui/plain_text.h"
 #include "ui/theme/brand.h"
 #include "ui/theme/theme_lumo.h"
 #include "workflows/session.h"
@@ -54,7 +55,7 @@ void TabCorner::apply_language()
 void TabCorner::show_welcome(const WelcomeText &welcome)
 {
     welcome_->setText(QString::fromStdString(welcome.text));
-    welcome_->setToolTip(QString::fromStdString(welcome.tooltip));
+    welcome_->setToolTip(plain_tooltip(QString::fromStdString(welcome.tooltip)));
     user_pill_->setVisible(!welcome.text.empty());
 }
 
