@@ -16,7 +16,10 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTabWidget>
+#include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <ctime>
@@ -55,11 +58,21 @@ protected:
     void show(const Json &summary)
     {
         serve(summary);
-        page.bind(api, "shop-1", &db);
+        answered([&] { page.bind(api, "shop-1", &db); });
+    }
+
+    // Runs `action` and waits until the page has shown the answer it asked for.
+    template <class F> void answered(F &&action)
+    {
+        QSignalSpy shown(&page, &OwnerReportsPage::refreshed);
+        action();
+        QTRY_VERIFY_WITH_TIMEOUT(shown.count() >= 1, 15000);
         settle();
     }
 
     static void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+    QString error_line() { return label("emptyState")->text(); }
 
     QLabel *label(const char *object_name) { return page.findChild<QLabel *>(QLatin1String(object_name)); }
 
@@ -131,9 +144,10 @@ TEST_F(ReportsTest, TheDayCloseEndsInShortageOverageOrBalanced)
                 { "expenses", Json::array({ { { "particular", "Milk" }, { "amount", "30.00" } } }) },
                 { "counted_cash", "165.00" }, { "shortage", c.shortage },
                 { "suggested_owner_amount", "165.00" } } } });
-        page.bind(api, "shop-1", &db);
-        page.refresh();
-        settle();
+        answered([&] {
+            page.bind(api, "shop-1", &db);
+            page.refresh();
+        });
         QLabel *result = value_of(c.row);
         ASSERT_NE(result, nullptr) << c.row.toStdString();
         EXPECT_EQ(result->text(), c.amount);
@@ -145,7 +159,7 @@ TEST_F(ReportsTest, TheDayCloseEndsInShortageOverageOrBalanced)
     EXPECT_EQ(label("statusOk")->text(), QStringLiteral("Counter closed"));
 
     serve(Json::object());
-    page._set_period("yesterday");
+    answered([&] { page._set_period("yesterday"); });
     EXPECT_EQ(page.findChild<QLabel *>(QStringLiteral("statusOk")), nullptr);
     EXPECT_EQ(label("statusWarn")->text(), QStringLiteral("No counter close for yesterday"));
 }
@@ -170,8 +184,7 @@ TEST_F(ReportsTest, LocalItemsAndVoidsFillInForTodayButNotForTheWeek)
     EXPECT_EQ(texts("kvLabel"), (std::vector<QString> { QStringLiteral("T-0009 · Duplicate bill (staff)") }));
     EXPECT_EQ(texts("metricValue").back(), QStringLiteral("1 Bills · ₹40.00"));
 
-    page._set_period("week");
-    settle();
+    answered([&] { page._set_period("week"); });
     EXPECT_TRUE(has(texts("emptyState"), QStringLiteral("No items sold in this period")));
     EXPECT_TRUE(has(texts("sectionTitle"), QStringLiteral("Items sold · This week")));
 }
@@ -196,7 +209,7 @@ TEST_F(ReportsTest, TheHeroShowsThePeriodsFigures)
     EXPECT_EQ(values[3], QStringLiteral("2 Bills · ₹60.00"));
 
     serve({ { "bill_count", 0 } });
-    page._set_period("yesterday");
+    answered([&] { page._set_period("yesterday"); });
     EXPECT_EQ(label("metricLabel")->text(), QStringLiteral("YESTERDAY'S SALES"));
     EXPECT_EQ(texts("pageSub")[1], QStringLiteral("No bills in this period"));
     std::vector<bool> checked;
@@ -209,34 +222,153 @@ TEST_F(ReportsTest, TheHeroShowsThePeriodsFigures)
 TEST_F(ReportsTest, RefreshesWaitEightSecondsAfterASuccessOnly)
 {
     page.refresh(true); // nothing bound: no request
-    EXPECT_EQ(summary_requests(), 0u);
+    EXPECT_FALSE(page.requesting());
 
-    page.bind(api, "shop-1", &db);
+    answered([&] { page.bind(api, "shop-1", &db); });
     EXPECT_EQ(summary_requests(), 1u);
     page.bind(api, "shop-1", nullptr); // same context: an unforced refresh within the gap
     page.refresh();
     clock.advance_ms(7999);
     page.refresh();
+    EXPECT_FALSE(page.requesting());
     EXPECT_EQ(summary_requests(), 1u);
     clock.advance_ms(1);
-    page.refresh();
+    answered([&] { page.refresh(); });
     EXPECT_EQ(summary_requests(), 2u);
 
     server.answer("GET", SUMMARY_PATH, ScriptedAnswer::json(500, R"({"detail": "boom"})"));
     clock.advance_ms(OwnerReportsPage::MIN_REFRESH_GAP_MS);
-    page.refresh();
-    const QString error = page.findChildren<QLabel *>(QStringLiteral("emptyState")).back()->text();
-    EXPECT_TRUE(error.startsWith(QStringLiteral("HTTP 500"))) << error.toStdString();
-    page.refresh(); // a failure starts no pause
+    answered([&] { page.refresh(); });
+    EXPECT_TRUE(error_line().startsWith(QStringLiteral("HTTP 500"))) << error_line().toStdString();
+    answered([&] { page.refresh(); }); // a failure starts no pause
     EXPECT_EQ(summary_requests(), 4u);
 
     serve(Json::object());
-    page.refresh();
-    EXPECT_TRUE(page.findChildren<QLabel *>(QStringLiteral("emptyState")).back()->text().isEmpty());
-    page.bind(std::make_shared<ApiClient>(server.base_url(), "token-2"), "shop-1", nullptr); // a new client
+    answered([&] { page.refresh(); });
+    EXPECT_TRUE(error_line().isEmpty());
+    answered([&] {
+        page.bind(
+            std::make_shared<ApiClient>(server.base_url(), "token-2"), "shop-1", nullptr); // a new client
+    });
     EXPECT_EQ(summary_requests(), 6u);
     page.bind(std::make_shared<ApiClient>(server.base_url()), "shop-1", nullptr); // no token: nothing
+    EXPECT_FALSE(page.requesting());
     EXPECT_EQ(summary_requests(), 6u);
+}
+
+// The request runs on a worker: while the service takes its time the GUI thread goes on
+// handling events (the cashier's clicks on the Billing tab), and the answer is shown when it comes.
+TEST_F(ReportsTest, ASlowServiceDoesNotHoldUpTheGuiThread)
+{
+    ScriptedAnswer slow = ScriptedAnswer::json(200, R"({"today_total": "75.00"})");
+    slow.delay = std::chrono::milliseconds(1500);
+    server.answer("GET", SUMMARY_PATH, slow);
+    QSignalSpy shown(&page, &OwnerReportsPage::refreshed);
+    page.bind(api, "shop-1", &db);
+    ASSERT_TRUE(page.requesting());
+    bool handled = false;
+    QTimer::singleShot(50, [&] { handled = page.requesting(); });
+    QTRY_VERIFY_WITH_TIMEOUT(handled, 1000);
+    EXPECT_EQ(shown.count(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(shown.count(), 1, 15000);
+    EXPECT_EQ(label("heroTotal")->text(), QStringLiteral("₹75.00"));
+}
+
+// A period change whose request fails shows nothing of the new period: pill, heading and
+// figures stay the shown period's together, and the error stands at the top of the page.
+TEST_F(ReportsTest, AFailedPeriodChangeKeepsTheShownPeriodWithTheErrorOnTop)
+{
+    page.resize(1100, 700);
+    page.show();
+    show({ { "today_total", "50.00" }, { "bill_count", 3 } });
+    server.answer("GET", SUMMARY_PATH, ScriptedAnswer::json(503, R"({"detail": "down"})"));
+    answered([&] { page._set_period("yesterday"); });
+
+    std::vector<QString> checked;
+    for (QPushButton *pill : page.findChildren<QPushButton *>(QStringLiteral("catPill")))
+        if (pill->isChecked())
+            checked.push_back(pill->text());
+    EXPECT_EQ(checked, (std::vector<QString> { QStringLiteral("Today") }));
+    EXPECT_EQ(page.period(), "today");
+    EXPECT_EQ(label("metricLabel")->text(), QStringLiteral("TODAY'S SALES"));
+    EXPECT_EQ(label("heroTotal")->text(), QStringLiteral("₹50.00"));
+    EXPECT_TRUE(error_line().startsWith(QStringLiteral("HTTP 503"))) << error_line().toStdString();
+    QLabel *error = label("emptyState");
+    ASSERT_TRUE(error->isVisible());
+    EXPECT_LT(error->mapTo(&page, QPoint()).y(), label("heroTotal")->mapTo(&page, QPoint()).y());
+
+    // The period's answer, once it comes, brings pill, heading and figures together.
+    serve({ { "today_total", "20.00" } });
+    answered([&] { page._set_period("yesterday"); });
+    EXPECT_EQ(page.period(), "yesterday");
+    EXPECT_EQ(label("metricLabel")->text(), QStringLiteral("YESTERDAY'S SALES"));
+    EXPECT_EQ(label("heroTotal")->text(), QStringLiteral("₹20.00"));
+    EXPECT_FALSE(error->isVisible());
+}
+
+TEST_F(ReportsTest, PerCounterTotalsShowOnlyForAShopWithSeveralCounters)
+{
+    QWidget *card = nullptr;
+    auto counters_card = [&] {
+        for (QLabel *title : page.findChildren<QLabel *>())
+            if (title->text() == QStringLiteral("Counters"))
+                return title->parentWidget();
+        return static_cast<QWidget *>(nullptr);
+    };
+    show({ { "counters", Json::parse(R"([{"counter_code": null, "bill_count": 1, "total": "12.00"},
+                        {"counter_code": "A", "bill_count": 3, "total": "150.00"},
+                        {"counter_code": "B", "bill_count": 2, "total": 48}])") } });
+    card = counters_card();
+    ASSERT_NE(card, nullptr);
+    EXPECT_FALSE(card->isHidden());
+    EXPECT_EQ(value_of(QStringLiteral("Counter A · 3 Bills"))->text(), QStringLiteral("₹150.00"));
+    EXPECT_EQ(value_of(QStringLiteral("Counter B · 2 Bills"))->text(), QStringLiteral("₹48.00"));
+    EXPECT_EQ(value_of(QStringLiteral("Without a counter code · 1 Bills"))->text(), QStringLiteral("₹12.00"));
+
+    clock.advance_ms(OwnerReportsPage::MIN_REFRESH_GAP_MS);
+    serve({ { "counters", Json::parse(R"([{"counter_code": null, "bill_count": 4, "total": "60.00"}])") } });
+    answered([&] { page.refresh(); });
+    EXPECT_TRUE(card->isHidden());
+    EXPECT_EQ(value_of(QStringLiteral("Without a counter code · 4 Bills")), nullptr);
+}
+
+// Bills sold after the close are not in the counted drawer: the close stays balanced and the
+// later sales stand apart with a call for a new close.
+TEST_F(ReportsTest, SalesAfterTheCloseStandApartAndAreNoShortage)
+{
+    show({ { "counter_close",
+        { { "sales_cash", "120.00" }, { "counted_cash", "120.00" }, { "expected_cash", "120.00" },
+            { "shortage", "0.00" }, { "suggested_owner_amount", "120.00" },
+            { "after_close",
+                { { "bill_count", 2 }, { "sales_cash", "180.00" }, { "sales_upi", "36.00" },
+                    { "sales_total", "216.00" } } } } } });
+    EXPECT_EQ(value_of(QStringLiteral("Balanced"))->text(), QStringLiteral("₹0.00"));
+    EXPECT_EQ(value_of(QStringLiteral("Shortage")), nullptr);
+    EXPECT_EQ(value_of(QStringLiteral("Sold after the close · 2 Bills"))->text(), QStringLiteral("₹216.00"));
+    EXPECT_EQ(label("statusWarn")->text(),
+        QStringLiteral("Counter closed · 2 bill(s) sold after the close need a new close"));
+}
+
+// Names and texts from the service are shown as typed, never read as markup.
+TEST_F(ReportsTest, NamesFromTheServiceAreShownAsPlainText)
+{
+    const QString image = QStringLiteral("<img src=\"/etc/hosts\" width=\"600\">");
+    show({ { "shop_name", "<h1>Chai</h1>" }, { "shop_id", "S1" },
+        { "items",
+            Json::array({ { { "item_name", image.toStdString() }, { "qty", 1 }, { "amount", 10 } } }) },
+        { "voids",
+            Json::array({ { { "bill_number", "T-1" }, { "reason", "<b>late</b>" }, { "total", 5 } } }) },
+        { "counter_close",
+            { { "expenses", Json::array({ { { "particular", "<i>milk</i>" }, { "amount", "3" } } }) } } } });
+    std::vector<QString> markup;
+    for (QLabel *shown : page.findChildren<QLabel *>())
+        if (shown->text().contains(QLatin1Char('<'))) {
+            markup.push_back(shown->text());
+            EXPECT_EQ(shown->textFormat(), Qt::PlainText) << shown->text().toStdString();
+        }
+    EXPECT_EQ(markup.size(), 4u);
+    EXPECT_TRUE(has(markup, image));
+    EXPECT_TRUE(has(markup, QStringLiteral("<h1>Chai</h1> · S1")));
 }
 
 class LiveSalesTabTest : public testing::ShellTest {
@@ -260,8 +392,8 @@ TEST_F(LiveSalesTabTest, TheOwnersTabIsBoundAndLogoutUnbindsIt)
     ASSERT_TRUE(tab_visible(LIVE_SALES_TAB));
     auto *page = qobject_cast<OwnerReportsPage *>(tabs()->widget(LIVE_SALES_TAB));
     ASSERT_NE(page, nullptr);
+    QTRY_COMPARE(page->findChild<QLabel *>(QStringLiteral("heroTotal"))->text(), QStringLiteral("₹80.00"));
     EXPECT_EQ(summaries(), 1u);
-    EXPECT_EQ(page->findChild<QLabel *>(QStringLiteral("heroTotal"))->text(), QStringLiteral("₹80.00"));
     tabs()->setCurrentIndex(LIVE_SALES_TAB); // within 8 s of the last refresh
     EXPECT_EQ(summaries(), 1u);
 

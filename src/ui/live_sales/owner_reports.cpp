@@ -48,6 +48,8 @@ QLabel *named_label(const QString &text, const char *object_name)
 {
     auto *label = new QLabel(text);
     label->setObjectName(QLatin1String(object_name));
+    // Item names, reasons and the shop line come from the service or the menu.
+    label->setTextFormat(Qt::PlainText);
     return label;
 }
 
@@ -95,6 +97,12 @@ OwnerReportsPage::OwnerReportsPage(QWidget *parent, const Clock &clock)
     timer_.start();
 }
 
+OwnerReportsPage::~OwnerReportsPage()
+{
+    if (fetch_)
+        fetch_->wait();
+}
+
 void OwnerReportsPage::_build()
 {
     auto *page = new QVBoxLayout(this);
@@ -110,6 +118,7 @@ void OwnerReportsPage::_build()
     head->setSpacing(16);
     const PageHeader header = page_header(QStringLiteral("Live sales"));
     subtitle_ = header.subtitle;
+    subtitle_->setTextFormat(Qt::PlainText);
     head->addWidget(header.host, 1);
     auto *pills = new QHBoxLayout;
     pills->setSpacing(8);
@@ -133,6 +142,13 @@ void OwnerReportsPage::_build()
     head->addWidget(export_sales);
     inner->addLayout(head);
 
+    // At the top, where a failed refresh is seen without scrolling.
+    error_ = named_label(QString(), "emptyState");
+    error_->setStyleSheet(QStringLiteral("color: #b91c1c;"));
+    error_->setWordWrap(true);
+    error_->hide();
+    inner->addWidget(error_);
+
     const SectionCard hero = section_card(QString(), QString(), QStringLiteral("heroMetric"));
     hero_heading_ = named_label(_period_heading(), "metricLabel");
     hero_total_ = named_label(QStringLiteral("₹0.00"), "heroTotal");
@@ -151,6 +167,14 @@ void OwnerReportsPage::_build()
     metrics->addWidget(metric_card(QStringLiteral("UPI"), upi_), 1);
     metrics->addWidget(metric_card(QStringLiteral("Complimentary"), complimentary_), 1);
     inner->addLayout(metrics);
+
+    // Shown only for a shop with more than one counter.
+    const SectionCard counters = section_card(QStringLiteral("Counters"));
+    counters_card_ = counters.card;
+    counter_rows_ = rows_layout();
+    counters.layout->addLayout(counter_rows_);
+    counters_card_->hide();
+    inner->addWidget(counters_card_);
 
     auto *pair = new QHBoxLayout;
     pair->setSpacing(12);
@@ -199,10 +223,6 @@ void OwnerReportsPage::_build()
     voids.layout->addLayout(void_rows_);
     inner->addWidget(voids.card);
 
-    error_ = named_label(QString(), "emptyState");
-    error_->setStyleSheet(QStringLiteral("color: #b91c1c;"));
-    error_->setWordWrap(true);
-    inner->addWidget(error_);
     inner->addStretch(1);
 }
 
@@ -218,16 +238,22 @@ void OwnerReportsPage::bind(std::shared_ptr<ApiClient> api, const std::string &s
     shop_id_ = shop_id;
     if (db != nullptr)
         db_ = db;
+    if (changed)
+        ++context_;
     refresh(changed);
+}
+
+void OwnerReportsPage::_check_pill(const std::string &period)
+{
+    const QString pill = QLatin1String(period_of(period).pill);
+    for (QPushButton *button : pills_)
+        button->setChecked(button->text() == pill);
 }
 
 void OwnerReportsPage::_set_period(const std::string &period)
 {
-    period_ = period_of(period).key;
-    const QString pill = QLatin1String(period_of(period_).pill);
-    for (QPushButton *button : pills_)
-        button->setChecked(button->text() == pill);
-    hero_heading_->setText(_period_heading());
+    wanted_period_ = period_of(period).key;
+    _check_pill(wanted_period_);
     refresh(true);
 }
 
@@ -238,15 +264,62 @@ void OwnerReportsPage::refresh(bool force)
     const std::int64_t now = clock_.monotonic_ms();
     if (!force && last_refresh_ms_ && now - *last_refresh_ms_ < MIN_REFRESH_GAP_MS)
         return;
-    Json summary;
-    try {
-        summary = api_->fetch_summary(shop_id_, period_);
-    } catch (const std::exception &error) {
-        error_->setText(QString::fromUtf8(error.what()));
+    _request();
+}
+
+void OwnerReportsPage::_request()
+{
+    if (requesting()) {
+        ask_again_ = true;
         return;
     }
-    last_refresh_ms_ = now;
+    if (fetch_)
+        fetch_->wait(); // its `finished` came; the thread is past its last line
+    auto answer = std::make_shared<Answer>();
+    answer->context = context_;
+    answer->period = wanted_period_;
+    answer->asked_ms = clock_.monotonic_ms();
+    // The thread keeps the client and shop of the moment, whatever is bound while it runs.
+    fetch_.reset(QThread::create([api = api_, shop_id = shop_id_, answer] {
+        try {
+            answer->summary = api->fetch_summary(shop_id, answer->period);
+        } catch (const std::exception &error) {
+            answer->error = QString::fromUtf8(error.what());
+        }
+    }));
+    // Delivered on the GUI thread once the request is over.
+    connect(fetch_.get(), &QThread::finished, this, [this, answer] { _on_answer(*answer); });
+    fetch_->start();
+}
+
+void OwnerReportsPage::_on_answer(const Answer &answer)
+{
+    const bool again = std::exchange(ask_again_, false);
+    if (answer.context != context_ || answer.period != wanted_period_) {
+        // Asked for another shop or period since: that one's answer is what counts.
+        if (again)
+            _request();
+        return;
+    }
+    if (!answer.summary) {
+        // The figures shown stay, with their own pill and heading; the next refresh tries again.
+        wanted_period_ = period_;
+        _check_pill(period_);
+        error_->setText(answer.error);
+        error_->show();
+        emit refreshed();
+        return;
+    }
+    last_refresh_ms_ = answer.asked_ms;
+    period_ = answer.period;
+    _show_summary(*answer.summary);
+    emit refreshed();
+}
+
+void OwnerReportsPage::_show_summary(const Json &summary)
+{
     error_->clear();
+    error_->hide();
     subtitle_->setText(
         summary_text(summary, "shop_name") + QStringLiteral(" · ") + summary_text(summary, "shop_id"));
     hero_heading_->setText(_period_heading());
@@ -271,10 +344,26 @@ void OwnerReportsPage::refresh(bool force)
     upi_->setText(_money(summary, "upi_total"));
     complimentary_->setText(_money(summary, "complimentary_total"));
 
+    _fill_counters(summary);
     _fill_day_close(summary);
     _fill_chart(summary);
     _fill_items(summary);
     _fill_voids(summary);
+}
+
+void OwnerReportsPage::_fill_counters(const Json &summary)
+{
+    _clear_layout(counter_rows_);
+    const std::vector<CounterLine> lines = summary_counters(summary);
+    counters_card_->setVisible(lines.size() > 1);
+    if (lines.size() <= 1)
+        return;
+    for (const CounterLine &line : lines) {
+        const QString name = line.code.isEmpty() ? QStringLiteral("Without a counter code")
+                                                 : QStringLiteral("Counter ") + line.code;
+        counter_rows_->addWidget(
+            _kv_row(name + QStringLiteral(" · %1 Bills").arg(line.bill_count), _money(line.total)));
+    }
 }
 
 void OwnerReportsPage::_set_close_status(const QString &text, const char *object_name)
@@ -320,6 +409,18 @@ void OwnerReportsPage::_fill_day_close(const Json &summary)
     else
         add(_kv_row(QStringLiteral("Balanced"), _money(0.0), false, true));
     add(_kv_row(QStringLiteral("Give to owner"), _money(close, "suggested_owner_amount")));
+
+    // Sold after the close: not in the drawer that was counted, so apart from the figures above.
+    const auto after = close.find("after_close");
+    const long long later_bills
+        = after != close.end() ? std::llround(summary_number(*after, "bill_count")) : 0;
+    if (later_bills > 0) {
+        _set_close_status(QStringLiteral("Counter closed · %1 bill(s) sold after the close need a new close")
+                              .arg(later_bills),
+            "statusWarn");
+        add(_kv_row(QStringLiteral("Sold after the close · %1 Bills").arg(later_bills),
+            _money(*after, "sales_total")));
+    }
 }
 
 void OwnerReportsPage::_fill_chart(const Json &summary)

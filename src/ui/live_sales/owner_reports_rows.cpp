@@ -106,8 +106,10 @@ QWidget *_kv_row(const QString &label, const QString &value, bool danger, bool o
     layout->setContentsMargins(0, 4, 0, 4);
     auto *key = new QLabel(label);
     key->setObjectName(QStringLiteral("kvLabel"));
+    key->setTextFormat(Qt::PlainText); // expense particulars and the like come from outside
     auto *shown = new QLabel(value);
     shown->setObjectName(QStringLiteral("kvValue"));
+    shown->setTextFormat(Qt::PlainText);
     shown->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     if (danger || ok) {
         const QString color = danger ? QStringLiteral("#b91c1c") : QString::fromLatin1(PRIMARY_DARK);
@@ -132,6 +134,16 @@ std::vector<ItemLine> summary_items(const Json &summary)
     for (const Json &item : list_member(summary, "items")) {
         lines.push_back({ summary_text(item, "item_name"),
             static_cast<long long>(summary_number(item, "qty")), summary_number(item, "amount") });
+    }
+    return lines;
+}
+
+std::vector<CounterLine> summary_counters(const Json &summary)
+{
+    std::vector<CounterLine> lines;
+    for (const Json &row : list_member(summary, "counters")) {
+        lines.push_back({ summary_text(row, "counter_code"), std::llround(summary_number(row, "bill_count")),
+            summary_number(row, "total") });
     }
     return lines;
 }

@@ -48,7 +48,15 @@ struct VoidLine {
     double total = 0;
 };
 
+// One counter of the shop: its code (empty for bills sold without one), bills and total.
+struct CounterLine {
+    QString code;
+    long long bill_count = 0;
+    double total = 0;
+};
+
 std::vector<ItemLine> summary_items(const nlohmann::ordered_json &summary);
+std::vector<CounterLine> summary_counters(const nlohmann::ordered_json &summary);
 std::vector<VoidLine> summary_voids(const nlohmann::ordered_json &summary);
 
 // The local day of a period: today's business date, the day before for "yesterday"; empty for
