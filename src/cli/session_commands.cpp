@@ -65,7 +65,7 @@ int run_login(const std::vector<std::string> &argv, std::ostream &out)
     try {
         session.login(values);
     } catch (const std::exception &error) {
-        session.abandon_login();
+        session.forget_token();
         std::string message = error.what();
         std::replace(message.begin(), message.end(), '\n', ' ');
         std::cerr << message << std::endl;

@@ -18,6 +18,8 @@ inline constexpr char SETTING_SHOP_ID[] = "shop_id";
 inline constexpr char SETTING_USERNAME[] = "username";
 inline constexpr char SETTING_POS_ROLE[] = "pos_role";
 inline constexpr char SETTING_SHOP_NAME[] = "shop_name";
+// The `version` of the service's menu applied last, as text; empty when unknown.
+inline constexpr char SETTING_MENU_VERSION[] = "menu_version";
 inline constexpr char SETTING_RECEIPT_TEMPLATE[] = "receipt_template";
 inline constexpr char SETTING_SHOP_ADDRESS[] = "shop_address";
 inline constexpr char SETTING_RECEIPT_PHONE[] = "receipt_phone";

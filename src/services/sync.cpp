@@ -4,6 +4,7 @@
 #include "db/downloaded_menu.h"
 #include "db/local_db.h"
 #include "services/api_client.h"
+#include "services/menu_refresh.h"
 #include "services/receipt_settings.h"
 
 #include <QFileInfo>
@@ -160,7 +161,10 @@ std::string flush_status_text(const FlushResult &result, int left)
     return "Synced " + ok + ". All bills up to date";
 }
 
-void sync_menu_images(const ApiClient &client, LocalDB &store, const std::string &shop_id, const Json &menu)
+namespace {
+
+// With a client, photos the service holds and this PC lacks are downloaded.
+void point_menu_images(const ApiClient *client, LocalDB &store, const std::string &shop_id, const Json &menu)
 {
     for (const DownloadedCategory &category : read_downloaded_menu(categories_of(menu))) {
         for (const DownloadedItem &item : category.items) {
@@ -171,8 +175,10 @@ void sync_menu_images(const ApiClient &client, LocalDB &store, const std::string
                 continue;
             }
             if (item.has_image) {
+                if (!client)
+                    continue;
                 try {
-                    client.download_item_image(shop_id, item.id, path);
+                    client->download_item_image(shop_id, item.id, path);
                     store.set_item_image_path(item.id, path);
                 } catch (const std::exception &) {
                     // The next menu download tries again; the grid shows no photo meanwhile.
@@ -184,10 +190,24 @@ void sync_menu_images(const ApiClient &client, LocalDB &store, const std::string
     }
 }
 
+} // namespace
+
+void sync_menu_images(const ApiClient &client, LocalDB &store, const std::string &shop_id, const Json &menu)
+{
+    point_menu_images(&client, store, shop_id, menu);
+}
+
 Json download_menu(const ApiClient &client, LocalDB &store, const std::string &shop_id,
     const std::string &fallback_shop_name)
 {
     Json menu = client.fetch_menu(shop_id);
+    apply_downloaded_menu(&client, store, shop_id, menu, fallback_shop_name);
+    return menu;
+}
+
+void apply_downloaded_menu(const ApiClient *photos_from, LocalDB &store, const std::string &shop_id,
+    const Json &menu, const std::string &fallback_shop_name)
+{
     const auto receipt = menu.is_object() ? menu.find("receipt") : menu.end();
     const std::optional<Json> receipt_settings
         = receipt != menu.end() ? std::optional<Json>(*receipt) : std::nullopt;
@@ -201,8 +221,8 @@ Json download_menu(const ApiClient &client, LocalDB &store, const std::string &s
     store.set_setting(SETTING_SHOP_NAME, named ? name->get<std::string>() : fallback_shop_name);
     apply_receipt_settings(store, receipt_settings);
     store.upsert_menu(categories_of(menu));
-    sync_menu_images(client, store, shop_id, menu);
-    return menu;
+    point_menu_images(photos_from, store, shop_id, menu);
+    store.set_setting(SETTING_MENU_VERSION, menu_version(menu));
 }
 
 } // namespace brewnest

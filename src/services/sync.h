@@ -41,6 +41,12 @@ void sync_menu_images(
 nlohmann::ordered_json download_menu(const ApiClient &client, LocalDB &store, const std::string &shop_id,
     const std::string &fallback_shop_name);
 
+// The applying half of `download_menu` for a menu fetched before; it also keeps the menu's version.
+// Without `photos_from` no photo is downloaded: items whose photo file is missing keep the path
+// the menu gave them.
+void apply_downloaded_menu(const ApiClient *photos_from, LocalDB &store, const std::string &shop_id,
+    const nlohmann::ordered_json &menu, const std::string &fallback_shop_name);
+
 // Stores, replaces (`new_source`, any picture QImage reads) or removes (`cleared`, which wins) one
 // item's photo, mirroring the change to the service when `client` holds a token. Returns the
 // item's photo path, or none. A picture that cannot be prepared raises "Could not read image file".

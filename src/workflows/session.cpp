@@ -1,5 +1,6 @@
 #include "workflows/session.h"
 
+#include "core/clock.h"
 #include "core/errors.h"
 
 #include "db/local_db.h"
@@ -13,8 +14,6 @@ namespace brewnest {
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-constexpr char FALLBACK_SHOP_NAME[] = "Tea Shop";
 
 } // namespace
 
@@ -57,6 +56,11 @@ std::string logout_status_text(int pending)
     if (pending > 0)
         return "Signed out — " + std::to_string(pending) + " bill(s) waiting to sync after next login";
     return "Signed out";
+}
+
+std::string offline_status_text()
+{
+    return "Offline — billing on this PC; bills sync when the service is back";
 }
 
 std::string sync_login_required_text(int pending)
@@ -117,6 +121,8 @@ void Session::login(const LoginValues &values)
     db_.set_setting(SETTING_SHOP_ID, values.shop_id);
     db_.set_setting(SETTING_USERNAME, values.username);
     shop_id_ = values.shop_id;
+    offline_ = false;
+    menu_checked_ms_.reset();
     api_ = std::make_shared<ApiClient>(values.api_url, std::nullopt, ca_bundle());
 
     const Json answer = api_->cashier_login(values.shop_id, values.username, values.password);
@@ -128,7 +134,7 @@ void Session::login(const LoginValues &values)
     download_menu(false);
 }
 
-void Session::abandon_login()
+void Session::forget_token()
 {
     db_.clear_session_token();
     if (api_)
@@ -143,19 +149,42 @@ bool Session::load_stored()
     return is_logged_in();
 }
 
-bool Session::resume()
+Resumed Session::resume()
 {
-    if (load_stored() && api_->health()) {
-        download_menu(true);
-        return true;
+    offline_ = false;
+    menu_checked_ms_.reset();
+    if (!load_stored()) {
+        api_ = std::make_shared<ApiClient>(stored_api_url(), std::nullopt, ca_bundle());
+        db_.clear_session_token();
+        return Resumed::no;
     }
-    api_ = std::make_shared<ApiClient>(stored_api_url(), std::nullopt, ca_bundle());
-    db_.clear_session_token();
-    return false;
+    // Every sale works offline, so a counter restarted without the internet must not lock.
+    if (!api_->health()) {
+        offline_ = true;
+        return Resumed::offline;
+    }
+    try {
+        download_menu(true);
+    } catch (const ApiError &) {
+        forget_token();
+        return Resumed::no;
+    }
+    return Resumed::online;
+}
+
+bool Session::menu_check_due() const
+{
+    return !menu_checked_ms_ || db_.clock().monotonic_ms() - *menu_checked_ms_ >= MENU_CHECK_INTERVAL_MS;
+}
+
+void Session::menu_checked()
+{
+    menu_checked_ms_ = db_.clock().monotonic_ms();
 }
 
 void Session::logout()
 {
+    offline_ = false;
     db_.clear_session_token();
     role_ = DEFAULT_ROLE;
     db_.set_setting(SETTING_POS_ROLE, role_);
@@ -172,18 +201,23 @@ std::string Session::stored_api_url() const
     return api_url_or_default(db_.get_setting(SETTING_API_URL, ""));
 }
 
-void Session::download_menu(bool keep_stored_name)
+void Session::download_menu(bool resuming)
 {
-    std::string fallback = keep_stored_name ? db_.get_setting(SETTING_SHOP_NAME, "") : std::string();
+    std::string fallback = resuming ? db_.get_setting(SETTING_SHOP_NAME, "") : std::string();
     if (fallback.empty())
         fallback = FALLBACK_SHOP_NAME;
     menu_refusal_.reset();
     try {
         brewnest::download_menu(*api_, db_, shop_id_, fallback);
+        menu_checked();
     } catch (const UserError &error) {
         menu_refusal_ = error.what();
+    } catch (const ApiError &error) {
+        if (resuming && (error.status() == 401 || error.status() == 403))
+            throw;
+        // Billing goes on with the local menu; the background sync tries again.
     } catch (const std::exception &) {
-        // Billing goes on with the local menu; the next login or start tries again.
+        // Billing goes on with the local menu; the background sync tries again.
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "db/settings.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +17,9 @@ class LocalDB;
 
 // Built-in base URL of the cloud service, used wherever the `api_url` setting is empty.
 inline constexpr char DEFAULT_API_URL[] = BREWNEST_DEFAULT_API_URL;
+
+// The shop name stored when the service's menu names none.
+inline constexpr char FALLBACK_SHOP_NAME[] = "Tea Shop";
 
 // What the login form submits.
 struct LoginValues {
@@ -51,8 +55,21 @@ struct WelcomeText {
 };
 WelcomeText welcome_text(const LocalDB &db, const std::string &role);
 
+// How the stored session came back at start-up.
+enum class Resumed {
+    no, // none stored, or the service refused its token: the login page
+    online, // the service answered; the menu was downloaded
+    offline, // the service could not be reached: billing goes on with the stored role and menu
+};
+
+// The status line of a session resumed without the service.
+std::string offline_status_text();
+
 class Session {
 public:
+    // The background sync asks the service for a changed menu at most this often.
+    static constexpr std::int64_t MENU_CHECK_INTERVAL_MS = 5 * 60 * 1000;
+
     explicit Session(LocalDB &db);
 
     // The client handed to a sync run stays alive for that run even after logout.
@@ -71,15 +88,22 @@ public:
     // Stores the form's settings, signs in, keeps the token and the role, and downloads the
     // menu (a failed download is ignored). Raises with the user's message on refusal.
     void login(const LoginValues &values);
-    // After any failure of a login: the token is forgotten, in the store and the client.
-    void abandon_login();
+    // After any failure of a login, or when the service refuses the token: the token is
+    // forgotten, in the store and the client. Queued uploads stay for the next login.
+    void forget_token();
     // Takes up the session the last login left (address, token, shop, role) without asking
     // the service. True when it is a session (a token and a shop).
     bool load_stored();
-    // Resumes the stored session when the service answers its health check; otherwise
-    // drops it. True when resumed.
-    bool resume();
+    // Takes up the stored session. A service that cannot be reached keeps it (offline); only a
+    // service that refuses the token (401, 403) drops it.
+    Resumed resume();
     void logout();
+    // Started offline and not yet heard from the service since.
+    bool offline() const { return offline_; }
+    void service_answered() { offline_ = false; }
+    // No menu came from the service in the last five minutes (or none at all since start).
+    bool menu_check_due() const;
+    void menu_checked();
     // Why the last menu download was refused (a member of the service's menu broke the rule);
     // none when it was applied or failed for want of the service.
     const std::optional<std::string> &menu_refusal() const { return menu_refusal_; }
@@ -87,14 +111,17 @@ public:
 private:
     std::string stored_api_url() const;
     std::string ca_bundle() const;
-    // Applies the shop's menu and receipt settings; any failure leaves the local menu.
-    void download_menu(bool keep_stored_name);
+    // Applies the shop's menu and receipt settings; any failure leaves the local menu. When
+    // resuming, a refused token (401, 403) goes to the caller: it is the stored session's end.
+    void download_menu(bool resuming);
 
     LocalDB &db_;
     std::shared_ptr<ApiClient> api_;
     std::string shop_id_;
     std::string role_ = DEFAULT_ROLE;
     std::optional<std::string> menu_refusal_;
+    bool offline_ = false;
+    std::optional<std::int64_t> menu_checked_ms_; // monotonic; none until a menu came
 };
 
 } // namespace brewnest

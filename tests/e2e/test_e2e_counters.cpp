@@ -1,10 +1,17 @@
 // Two billing PCs of one shop, each with its own counter code, billing offline and then
-// syncing to a real tillowave-cloud.
+// syncing to a real tillowave-cloud; and a menu changed at one counter reaching the other.
 
 #include "db/local_db.h"
 #include "db_conn.h"
 #include "demo_cloud.h"
+#include "manual_clock.h"
 #include "services/sync.h"
+#include "ui/billing/sync_worker.h"
+#include "workflows/menu_edits.h"
+#include "workflows/session.h"
+
+#include <QSignalSpy>
+#include <QTest>
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -125,6 +132,49 @@ TEST_F(CountersTest, AOneCounterShopSendsItsBillsAsBefore)
     ASSERT_EQ(counters.size(), 1u);
     EXPECT_TRUE(counters[0]["counter_code"].is_null());
     EXPECT_EQ(counters[0]["bill_count"], 1);
+}
+
+// The manager changes the price of a tea at the snacks counter. The tea counter charges the new
+// price from its first order after the next sync, and never under an order already open.
+TEST_F(CountersTest, APriceChangedAtOneCounterIsChargedAtTheOtherWithinOneSyncBetweenOrders)
+{
+    ManualClock clock(QDateTime::currentDateTimeUtc());
+    LocalDB tea_db(dir.file("tea/brewnest.db"), &clock);
+    Session tea(tea_db);
+    tea.login({ cloud.base_url(), DEMO_SHOP, DEMO_CASHIER, DEMO_PASSWORD });
+    Cart order;
+    BackgroundSync sync(tea_db, tea, order);
+    QSignalSpy reported(&sync, &BackgroundSync::run_reported);
+    auto price_at_tea = [&] { return tea_db.find_item_by_name("SMALL TEA")->price; };
+    auto ring_up_a_tea = [&] {
+        const ItemRow item = *tea_db.find_item_by_name("SMALL TEA");
+        order.add(item.id, item.name, Decimal::parse(item.price));
+    };
+    ASSERT_EQ(price_at_tea(), "12");
+
+    auto snacks = counter("snacks", DEMO_MANAGER);
+    const ItemRow item = *snacks->db.find_item_by_name("SMALL TEA");
+    ASSERT_TRUE(edit_menu_item(
+        snacks->db, *snacks->api, DEMO_SHOP, item, { "", item.name, "15", std::nullopt, false })
+                    .saved);
+
+    // An order is open at the tea counter when the sync comes: the order keeps its price.
+    ring_up_a_tea();
+    clock.advance_ms(Session::MENU_CHECK_INTERVAL_MS);
+    sync.trigger_sync();
+    EXPECT_EQ(price_at_tea(), "12");
+    const Json open_order = tea_db.save_bill(order, "cash", std::nullopt, std::nullopt, DEMO_CASHIER);
+    order.clear();
+    EXPECT_EQ(open_order["total"], "12.00");
+
+    // The paid bill triggers one sync: up goes the bill, down comes the menu.
+    sync.trigger_sync();
+    QTRY_COMPARE_WITH_TIMEOUT(reported.count(), 1, 30000);
+    EXPECT_EQ(pending_upload_count(tea_db), 0);
+    EXPECT_EQ(price_at_tea(), "15");
+    ring_up_a_tea();
+    const Json next_order = tea_db.save_bill(order, "cash", std::nullopt, std::nullopt, DEMO_CASHIER);
+    EXPECT_EQ(next_order["total"], "15.00");
 }
 
 } // namespace

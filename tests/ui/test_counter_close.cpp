@@ -215,7 +215,8 @@ TEST_F(CounterCloseUploadTest, ACloseThePostMissedGoesOutWithTheNextSync)
 
     server.answer("POST", "/api/v1/shops/shop-1/bills/sync", ScriptedAnswer::json(200, R"({"ok": true})"));
     server.answer("POST", CLOSE_PATH, ScriptedAnswer::json(200, R"({"ok": true})"));
-    BackgroundSync sync(db, session);
+    const Cart order;
+    BackgroundSync sync(db, session, order);
     status.listen(&sync);
     QSignalSpy reported(&sync, &BackgroundSync::run_reported);
     sync.trigger_sync();

@@ -184,18 +184,40 @@ TEST_F(ShellTest, BootstrapResumesWhenTheServiceAnswers)
     EXPECT_EQ(menus[0].header("authorization"), "Bearer tok-stored");
 }
 
-TEST_F(ShellTest, BootstrapDropsTheSessionWithoutTheService)
+// Every sale works offline: a counter restarted without the internet bills on with the stored
+// role and menu.
+TEST_F(ShellTest, BootstrapWithoutTheServiceKeepsTheSessionOffline)
 {
     RefusingPort closed;
     db->set_setting("api_url", closed.base_url());
     db->set_setting("shop_id", "S1");
+    db->set_setting("pos_role", "manager");
     db->save_session_token("tok-stored");
+    open_window();
+
+    EXPECT_FALSE(on_login_page());
+    EXPECT_TRUE(window->is_logged_in());
+    EXPECT_TRUE(window->can_admin());
+    EXPECT_TRUE(tab_visible(2));
+    EXPECT_EQ(status(), QStringLiteral("Offline — billing on this PC; bills sync when the service is back"));
+    EXPECT_EQ(db->load_session_token(), std::optional<std::string>("tok-stored"));
+}
+
+// Only a service that refuses the token ends the stored session; queued bills wait for the next
+// sign-in.
+TEST_F(ShellTest, BootstrapDropsTheSessionTheServiceRefuses)
+{
+    db->set_setting("shop_id", "S1");
+    db->save_session_token("tok-old");
+    queue_bills(2);
+    server.answer("GET", "/api/v1/shops/S1/menu",
+        ScriptedAnswer::json(401, R"({"detail": "Invalid or expired token"})"));
     open_window();
 
     EXPECT_TRUE(on_login_page());
     EXPECT_FALSE(window->is_logged_in());
-    EXPECT_EQ(status(), QStringLiteral("Login required to take orders"));
     EXPECT_EQ(db->load_session_token(), std::nullopt);
+    EXPECT_EQ(db->pending_sync().size(), 2u);
 }
 
 TEST_F(ShellTest, BootstrapNeedsAShopId)

@@ -56,7 +56,7 @@ void PosWindow::attempt_login(const LoginValues &values)
             session_.menu_refusal().value_or(login_status_text(session_.role(), pending))));
         sync_.trigger_sync();
     } catch (const std::exception &error) {
-        session_.abandon_login();
+        session_.forget_token();
         login_page_->set_busy(false);
         login_page_->show_error(QString::fromStdString(error.what()));
         set_status(QStringLiteral("Login failed"));
@@ -65,7 +65,8 @@ void PosWindow::attempt_login(const LoginValues &values)
 
 void PosWindow::bootstrap_session()
 {
-    if (!session_.resume()) {
+    const Resumed resumed = session_.resume();
+    if (resumed == Resumed::no) {
         show_login();
         return;
     }
@@ -73,8 +74,21 @@ void PosWindow::bootstrap_session()
     grid_->reload_categories();
     apply_role_ui();
     show_pos();
-    set_status(QString::fromStdString(session_.menu_refusal().value_or("Online")));
+    set_status(QString::fromStdString(
+        resumed == Resumed::offline ? offline_status_text() : session_.menu_refusal().value_or("Online")));
     sync_.trigger_sync();
+}
+
+void PosWindow::_on_session_refused(const QString &detail)
+{
+    session_.forget_token();
+    const int pending = pending_bill_count();
+    refresh_sync_badge();
+    show_login();
+    QString text = QStringLiteral("Sign-in refused by the service — please log in again (%1)").arg(detail);
+    if (pending > 0)
+        text += QStringLiteral(". %1 bill(s) waiting to sync after next login").arg(pending);
+    set_status(text);
 }
 
 void PosWindow::logout()

@@ -18,10 +18,11 @@
 
 #include <QApplication>
 #include <QDate>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
-#include <QHBoxLayout>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -41,7 +42,7 @@ PosWindow::PosWindow(LocalDB &db, QString receipts_dir, QWidget *parent)
     , receipts_dir_(std::move(receipts_dir))
     , session_(db)
     , backups_(db)
-    , sync_(db, session_)
+    , sync_(db, session_, cart)
 {
     hotkeys_ = new FavouriteHotkeys(db_, session_, this);
     setWindowTitle(QStringLiteral("TilloWave POS"));
@@ -129,6 +130,7 @@ void PosWindow::_wire_billing()
 
     connect(cart_panel_, &CartPanel::bill_saved, this, &PosWindow::refresh_sync_badge);
     connect(cart_panel_, &CartPanel::bill_saved, &sync_, &BackgroundSync::trigger_sync);
+    connect(cart_panel_, &CartPanel::bill_saved, this, &PosWindow::_tell_if_counter_closed);
     connect(&sync_, &BackgroundSync::pending_changed, this, &PosWindow::refresh_sync_badge);
 
     day_actions_ = new DayActions(db_, session_, receipts_dir_.toStdString(), this);
@@ -151,6 +153,12 @@ void PosWindow::_wire_billing()
     connect(hotkeys_, &FavouriteHotkeys::status_changed, this, &PosWindow::set_status);
     connect(&sync_, &BackgroundSync::status_changed, this, &PosWindow::set_status);
     connect(day_actions_, &DayActions::status_changed, this, &PosWindow::set_status);
+    connect(&sync_, &BackgroundSync::menu_applied, this, [this] {
+        _refresh_welcome_label();
+        grid_->reload_categories();
+        grid_->reload_items();
+    });
+    connect(&sync_, &BackgroundSync::session_refused, this, &PosWindow::_on_session_refused);
 }
 
 void PosWindow::_wire_back_office()
@@ -263,6 +271,23 @@ int PosWindow::pending_bill_count() const
 void PosWindow::refresh_sync_badge()
 {
     more_menu_->show_pending(pending_bill_count());
+}
+
+void PosWindow::_tell_if_counter_closed()
+{
+    const std::optional<CounterCloseRow> close = db_.get_counter_close(db_.biz_date_key(), current_user());
+    if (!close)
+        return;
+    const std::string which = close->biz_date + '|' + close->cashier + '|' + close->closed_at;
+    if (which == closed_counter_told_)
+        return;
+    closed_counter_told_ = which;
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Counter closed"),
+        QStringLiteral("The counter is closed for today. This bill and the ones after it are not in that "
+                       "close: close the counter again at the end of the shift."),
+        QMessageBox::Ok, this);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
 }
 
 void PosWindow::keyPressEvent(QKeyEvent *event)

@@ -78,6 +78,12 @@ private:
     void _wire_back_office();
     void _refresh_welcome_label();
     void _on_pos_tab(int index);
+    // The service refused the session's token: sign-in is needed again; the order and the
+    // queued uploads stay.
+    void _on_session_refused(const QString &detail);
+    // After a bill saved once the signed-in user's counter was closed today: says so, once per
+    // close, since these bills need a new close.
+    void _tell_if_counter_closed();
     // "Export…" of the Live sales and Admin pages: the period report dialog over this store.
     void export_sales();
     // Binds the owner reports page to the current client, shop and store (unbinds it for
@@ -103,6 +109,7 @@ private:
     TabCorner *corner_ = nullptr;
     QTabWidget *tabs_ = nullptr;
     QStackedWidget *stack_ = nullptr;
+    std::string closed_counter_told_; // the close already told of: date, cashier, time
 };
 
 } // namespace brewnest
