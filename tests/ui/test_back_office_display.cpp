@@ -190,6 +190,10 @@ TEST_F(DialogFitTest, RecentBillsAndCounterCloseFitTheScreen)
     EXPECT_GE(owner.table()->columnWidth(VoidBillsDialog::COL_PAY),
         owner.table()->fontMetrics().horizontalAdvance(mode) + 8)
         << "the payment mode shows whole";
+    auto *button = owner.findChild<QPushButton *>(QStringLiteral("payBtn"));
+    EXPECT_GE(
+        button->width(), button->fontMetrics().horizontalAdvance(QStringLiteral("Update quantity & reprint")))
+        << "the button's text shows whole";
 
     CounterCloseDialog close(db, "ravi", nullptr);
     expect_fits(close);

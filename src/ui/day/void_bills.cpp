@@ -11,6 +11,7 @@
 #include "workflows/void_bills_spread.h"
 
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -124,13 +125,20 @@ VoidBillsDialog::VoidBillsDialog(
         brewnest::tr("void.button").replace(QLatin1Char('&'), QStringLiteral("&&")), "payBtn");
     button->setCursor(Qt::PointingHandCursor);
     button->setFixedHeight(CONTROL_HEIGHT);
-    // The row's widths as wide screens give them; on a narrow screen the three share what the
-    // dialog has, so it never grows wider than the screen.
+    // The row's widths as wide screens give them; on a narrow screen the button keeps its whole
+    // text and the drop-down and the note share the rest, so the dialog never outgrows the screen.
+    QFont button_font = button->font();
+    button_font.setPixelSize(14);
+    button_font.setBold(true);
+    const int button_text = QFontMetrics(button_font).horizontalAdvance(button->text()) + 24;
     const int room = width() - SIDE_MARGINS - 3 * FORM_SPACING - reason_label->sizeHint().width();
     const double share = std::min(1.0, double(room) / (REASON_WIDTH + NOTE_MIN_WIDTH + BUTTON_WIDTH));
-    reason_->setFixedWidth(int(REASON_WIDTH * share));
-    note_->setMinimumWidth(int(NOTE_MIN_WIDTH * share));
-    button->setFixedWidth(int(BUTTON_WIDTH * share));
+    const int button_width = std::min(BUTTON_WIDTH, std::max(button_text, int(BUTTON_WIDTH * share)));
+    const int rest = room - button_width;
+    const int reason_width = std::min(REASON_WIDTH, rest * REASON_WIDTH / (REASON_WIDTH + NOTE_MIN_WIDTH));
+    reason_->setFixedWidth(reason_width);
+    note_->setMinimumWidth(std::clamp(rest - reason_width, 0, NOTE_MIN_WIDTH));
+    button->setFixedWidth(button_width);
     button->setStyleSheet(
         QStringLiteral("QPushButton#payBtn { min-height: 38px; max-height: 38px; padding: 0px; "
                        "font-size: 14px; font-weight: 700; border-radius: 8px; }"));
