@@ -1,6 +1,7 @@
 #include "billing_fixture.h"
 
 #include "loopback_printer.h"
+#include "qr_scan.h"
 #include "test_http_server.h"
 
 #include "db/local_db.h"
@@ -8,12 +9,14 @@
 #include "services/escpos.h"
 #include "services/printer.h"
 #include "ui/billing/cart_panel.h"
+#include "ui/billing/upi_qr_view.h"
 #include "workflows/checkout.h"
 
 #include <SQLiteCpp/Statement.h>
 
 #include <QDir>
 #include <QFile>
+#include <QTest>
 
 namespace brewnest {
 namespace {
@@ -354,6 +357,125 @@ TEST_F(CartPanelTest, CheckoutPrintsOnANetworkPrinterOrSaysTheBillIsSaved)
         "Printer 127.0.0.1:%1 refused the connection. Bill saved; reprint from Recent bills.\nFile: ")
                                         .arg(gone.port())))
         << box.text.toStdString();
+}
+
+// Names typed into the menu are shown as they were typed, never as markup that draws a local
+// file or a heading into the order.
+TEST_F(CartPanelTest, ItemNamesShowAsPlainText)
+{
+    const std::string names[] = { "<h1>Big</h1>", R"(<img src="/tmp/photo.jpg" width="600">)", "<b>Tea</b> & co" };
+    for (const std::string &name : names) {
+        const std::string id = item(name, "10");
+        panel->add_to_cart(id, name, Decimal(10));
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the rows rebuilt before
+    for (const std::string &name : names) {
+        SCOPED_TRACE(name);
+        int shown = 0;
+        for (const QLabel *label : panel->findChildren<QLabel *>()) {
+            if (!label->text().contains(QString::fromStdString(name)))
+                continue;
+            ++shown;
+            EXPECT_EQ(label->text(), QString::fromStdString(name));
+            const bool plain = label->textFormat() == Qt::PlainText
+                || (label->textFormat() == Qt::AutoText && !Qt::mightBeRichText(label->text()));
+            EXPECT_TRUE(plain);
+        }
+        EXPECT_EQ(shown, 1);
+    }
+}
+
+// The order panel on screen with the shop's UPI ID set; its code read back by zbar.
+class UpiCodeTest : public CartPanelTest {
+protected:
+    void SetUp() override
+    {
+        if (testing::zbarimg_program().isEmpty())
+            GTEST_SKIP() << "zbarimg (Debian zbar-tools) is not installed: the QR code cannot be decoded";
+        CartPanelTest::SetUp();
+        db.set_setting("upi_vpa", "chai.corner@okaxis");
+        db.set_setting("upi_payee_name", "Chai & Snacks");
+        vada = item("Vada Pav", "32.50", "Snacks");
+        panel->resize(460, 740);
+        panel->show();
+    }
+
+    QrCodeView *code() const { return child<QrCodeView>(*panel, "upiQr"); }
+    QLabel *hint() const { return child<QLabel>(*panel, "upiHint"); }
+    bool code_shown() const { return code()->isVisible(); }
+    // What a phone reads off the panel as drawn once its layout has settled.
+    std::optional<std::string> scanned()
+    {
+        QCoreApplication::processEvents();
+        return testing::scan_qr(*code(), dir.file("qr.png"));
+    }
+
+    static std::string link(const std::string &amount, const std::string &bill)
+    {
+        return "upi://pay?pa=chai.corner%40okaxis&pn=Chai%20%26%20Snacks&am=" + amount
+            + "&cu=INR&tn=Bill%20" + bill;
+    }
+
+    std::string vada;
+};
+
+TEST_F(UpiCodeTest, TheCodeCarriesTheTotalAndTheNextBillThroughEveryChange)
+{
+    panel->add_to_cart(vada, "Vada Pav", Decimal::parse("32.50"));
+    panel->add_to_cart(vada, "Vada Pav", Decimal::parse("32.50"));
+    EXPECT_FALSE(code_shown()) << "cash is chosen";
+    pay_mode(1)->click();
+    ASSERT_TRUE(code_shown());
+    EXPECT_EQ(scanned(), link("65.00", "T-0001"));
+    EXPECT_EQ(child<QLabel>(*panel, "upiAmount")->text(), QStringLiteral("₹65.00"));
+    EXPECT_EQ(child<QLabel>(*panel, "upiPayee")->text(), QStringLiteral("Chai & Snacks\nchai.corner@okaxis"));
+
+    plus(rows().at(0))->click();
+    EXPECT_EQ(scanned(), link("97.50", "T-0001"));
+    panel->add_to_cart(tea, "Masala Tea", Decimal(20));
+    EXPECT_EQ(scanned(), link("117.50", "T-0001"));
+    remove(rows().at(0))->click();
+    EXPECT_EQ(scanned(), link("20.00", "T-0001"));
+
+    answers.box();
+    pay_btn()->click();
+    EXPECT_FALSE(code_shown()) << "the next order starts in cash";
+    panel->add_to_cart(vada, "Vada Pav", Decimal::parse("32.50"));
+    pay_mode(1)->click();
+    EXPECT_EQ(scanned(), link("32.50", "T-0002"));
+
+    clear_btn()->click();
+    EXPECT_FALSE(child<UpiPaymentView>(*panel, "upiPayment")->isVisible()) << "no code for nothing";
+}
+
+TEST_F(UpiCodeTest, OnlyUpiWithAValidIdShowsACodeAndAMissingIdIsNamed)
+{
+    panel->add_to_cart(vada, "Vada Pav", Decimal::parse("32.50"));
+    for (int mode : { 0, 2 }) {
+        pay_mode(mode)->click();
+        EXPECT_FALSE(child<UpiPaymentView>(*panel, "upiPayment")->isVisible()) << mode;
+    }
+
+    const char *not_ids[] = { nullptr, "", "chaicorner", "chai corner@okaxis", "@okaxis" };
+    for (const char *vpa : not_ids) {
+        SCOPED_TRACE(vpa ? vpa : "(unset)");
+        if (vpa)
+            db.set_setting("upi_vpa", vpa);
+        else
+            brewnest::testing::db_conn(db).exec("DELETE FROM settings WHERE key = 'upi_vpa'");
+        pay_mode(0)->click();
+        pay_mode(1)->click();
+        EXPECT_FALSE(code_shown());
+        ASSERT_TRUE(hint()->isVisible());
+        EXPECT_EQ(hint()->text(), QStringLiteral("Set the shop's UPI ID in Admin → Receipt"));
+    }
+
+    // Set on the Admin tab meanwhile: the code is there when billing shows again.
+    db.set_setting("upi_vpa", "chai.corner@okaxis");
+    panel->hide();
+    panel->show();
+    EXPECT_FALSE(hint()->isVisible());
+    EXPECT_EQ(scanned(), link("32.50", "T-0001"));
 }
 
 TEST(CheckoutRules, GstRateSettingFallsBackToFive)

@@ -1,15 +1,21 @@
 #include "ui/billing/cart_panel.h"
 
 #include "billing/cart.h"
+#include "billing/upi_intent.h"
 #include "db/local_db.h"
+#include "db/settings.h"
 #include "i18n/catalogue.h"
+#include "ui/billing/upi_qr_view.h"
 #include "ui/message_boxes.h"
 #include "ui/theme/design.h"
+#include "ui/user_action.h"
 #include "workflows/session.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -29,6 +35,21 @@ QString rupees(const Decimal &amount) { return QStringLiteral("₹") + q(amount.
 // A pay-button text shows "&" itself instead of taking it as a mnemonic.
 QString button_text(QString text) { return text.replace(QLatin1Char('&'), QStringLiteral("&&")); }
 
+// Keys of the payment modes, in the order of their buttons.
+constexpr Qt::Key CASH_KEY = Qt::Key_F1;
+constexpr Qt::Key UPI_KEY = Qt::Key_F2;
+constexpr Qt::Key COMP_KEY = Qt::Key_F3;
+
+// A payment mode's text with its key, so a cashier at the keyboard sees which key picks it.
+QString with_key(const QString &text, Qt::Key key)
+{
+    return button_text(text) + QStringLiteral(" (") + QKeySequence(key).toString(QKeySequence::NativeText)
+        + QLatin1Char(')');
+}
+
+// Room for two cart rows on a screen too low for the whole panel; the list scrolls the rest.
+constexpr int CART_LIST_MIN_HEIGHT = 112;
+
 } // namespace
 
 CartLineRow::CartLineRow(int index, const QString &name, const Decimal &unit_price, int qty, QWidget *parent)
@@ -45,6 +66,7 @@ CartLineRow::CartLineRow(int index, const QString &name, const Decimal &unit_pri
     auto *left = new QVBoxLayout;
     left->setSpacing(2);
     auto *title = new QLabel(name);
+    title->setTextFormat(Qt::PlainText);
     title->setWordWrap(true);
     auto *each = new QLabel(QStringLiteral("₹") + q(unit_price.to_string()) + QStringLiteral(" · each"));
     each->setStyleSheet(QStringLiteral("color: #78716c; font-size: 11px;"));
@@ -154,8 +176,9 @@ CartPanel::CartPanel(Cart &cart, LocalDB &db, const Session &session, std::strin
 
     auto *scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
-    scroll->setMinimumHeight(320);
-    scroll->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    scroll->setMinimumHeight(CART_LIST_MIN_HEIGHT);
+    // The list takes what the footer leaves, however many rows it holds.
+    scroll->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *list = new QWidget;
     cart_layout_ = new QVBoxLayout(list);
@@ -194,6 +217,10 @@ QWidget *CartPanel::_build_footer()
     }
     layout->addLayout(payment_row);
 
+    upi_view_ = new UpiPaymentView;
+    upi_view_->hide();
+    layout->addWidget(upi_view_);
+
     auto *totals_row = new QHBoxLayout;
     subtotal_ = new QLabel;
     subtotal_->setStyleSheet(QStringLiteral("color: #78716c;"));
@@ -219,9 +246,9 @@ void CartPanel::apply_language()
     order_title_->setText(brewnest::tr("pos.current_order"));
     clear_btn_->setText(brewnest::tr("pos.clear"));
     clear_btn_->setToolTip(brewnest::tr("pos.clear_tooltip"));
-    pay_cash_->setText(brewnest::tr("pos.cash"));
-    pay_upi_->setText(brewnest::tr("pos.upi"));
-    pay_comp_->setText(brewnest::tr("pos.comp"));
+    pay_cash_->setText(with_key(brewnest::tr("pos.cash"), CASH_KEY));
+    pay_upi_->setText(with_key(brewnest::tr("pos.upi"), UPI_KEY));
+    pay_comp_->setText(with_key(brewnest::tr("pos.comp"), COMP_KEY));
     pay_comp_->setToolTip(brewnest::tr("pos.comp_tooltip"));
     payment_caption_->setText(brewnest::tr("pos.payment"));
     total_caption_->setText(brewnest::tr("pos.total"));
@@ -233,11 +260,14 @@ void CartPanel::add_to_cart(const std::string &item_id, const std::string &name,
         emit login_required();
         return;
     }
-    std::optional<Decimal> rate;
-    if (const auto item = db_.get_item(item_id))
-        rate = item_gst_rate(*item);
-    cart_.add(item_id, name, price, 1, rate);
-    refresh_cart();
+    const bool added = run_user_action(window(), QStringLiteral("Item not added"), [&] {
+        std::optional<Decimal> rate;
+        if (const auto item = db_.get_item(item_id))
+            rate = item_gst_rate(*item);
+        cart_.add(item_id, name, price, 1, rate);
+    });
+    if (added)
+        refresh_cart();
 }
 
 void CartPanel::clear_cart()
@@ -295,7 +325,62 @@ void CartPanel::refresh_cart()
         total_->setText(QStringLiteral("₹") + q(total));
         pay_btn_->setText(button_text(brewnest::tr("pos.pay_print", { { "amount", q(total) } })));
     }
+    _show_upi_request();
     cart_updating_ = false;
+}
+
+void CartPanel::_show_upi_request()
+{
+    if (!pay_upi_->isChecked()) {
+        upi_view_->hide();
+        return;
+    }
+    try {
+        const std::string vpa = db_.setting_or(SETTING_UPI_VPA, "");
+        const Decimal total = cart_.total();
+        if (!is_valid_upi_vpa(vpa)) {
+            upi_view_->show_hint(QStringLiteral("Set the shop's UPI ID in Admin → Receipt"));
+        } else if (total <= Decimal(0)) {
+            upi_view_->hide(); // no app takes a request for nothing
+        } else {
+            const std::string payee = db_.setting_or(SETTING_UPI_PAYEE_NAME, "");
+            const std::string bill = db_.next_bill_number();
+            const QString to = payee.empty() ? q(vpa) : q(payee) + QLatin1Char('\n') + q(vpa);
+            upi_view_->show_request(upi_payment_link(vpa, payee, total, bill), rupees(total), to,
+                QStringLiteral("Bill ") + q(bill));
+        }
+    } catch (const std::exception &error) {
+        // The order can still be paid another way; say why there is no code in its place.
+        upi_view_->show_hint(QStringLiteral("No UPI code: ") + user_message(error));
+    }
+}
+
+void CartPanel::showEvent(QShowEvent *event)
+{
+    QFrame::showEvent(event);
+    _show_upi_request();
+}
+
+bool CartPanel::take_payment_key(const QKeyEvent &event)
+{
+    if ((event.modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return false;
+    QPushButton *mode = nullptr;
+    switch (event.key()) {
+    case CASH_KEY:
+        mode = pay_cash_;
+        break;
+    case UPI_KEY:
+        mode = pay_upi_;
+        break;
+    case COMP_KEY:
+        mode = pay_comp_;
+        break;
+    default:
+        return false;
+    }
+    mode->click();
+    return true;
 }
 
 std::string CartPanel::_selected_payment() const

@@ -12,6 +12,7 @@
 #include <string>
 
 class QButtonGroup;
+class QKeyEvent;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
@@ -21,6 +22,7 @@ namespace brewnest {
 class Cart;
 class LocalDB;
 class Session;
+class UpiPaymentView;
 
 // Quantities the row's buttons step within.
 inline constexpr int ROW_MIN_QTY = 1;
@@ -54,7 +56,7 @@ private:
 };
 
 // The order panel (`orderPanel`): title row with the clear button, the cart list, payment modes,
-// totals and the pay button.
+// the UPI payment code while UPI is chosen, totals and the pay button.
 class CartPanel : public QFrame {
     Q_OBJECT
 public:
@@ -70,6 +72,9 @@ public:
     void on_line_delete(int index);
     void refresh_cart();
     void checkout();
+    // F1 cash, F2 UPI, F3 complimentary, as a click on that mode. The window hands over keys
+    // that nothing else took: a dialog or a field that uses the key keeps it. True when taken.
+    bool take_payment_key(const QKeyEvent &event);
 
 signals:
     // An action found no session; the window shows the login page.
@@ -80,9 +85,13 @@ signals:
 
 protected:
     std::string _selected_payment() const;
+    // The UPI ID may have been changed on the Admin tab meanwhile.
+    void showEvent(QShowEvent *event) override;
 
 private:
     QWidget *_build_footer();
+    // The payment code of the order's total while UPI is chosen.
+    void _show_upi_request();
 
     Cart &cart_;
     LocalDB &db_;
@@ -99,6 +108,7 @@ private:
     QPushButton *pay_upi_ = nullptr;
     QPushButton *pay_comp_ = nullptr;
     QButtonGroup *pay_group_ = nullptr;
+    UpiPaymentView *upi_view_ = nullptr;
     QLabel *subtotal_ = nullptr;
     QLabel *total_caption_ = nullptr;
     QLabel *total_ = nullptr;

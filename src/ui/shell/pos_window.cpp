@@ -23,16 +23,21 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTabWidget>
 
+#include <algorithm>
 #include <utility>
 
 namespace brewnest {
 namespace {
 
 enum Tab { BILLING_TAB = 0, LIVE_SALES_TAB = 1, ADMIN_TAB = 2 };
+
+// The window's least height, unless the screen is lower.
+constexpr int MIN_HEIGHT = 660;
 
 } // namespace
 
@@ -48,7 +53,7 @@ PosWindow::PosWindow(LocalDB &db, QString receipts_dir, QWidget *parent)
     setWindowTitle(QStringLiteral("TilloWave POS"));
     setWindowIcon(app_icon());
     resize(1200, 760);
-    setMinimumSize(1024, 660);
+    setMinimumSize(1024, MIN_HEIGHT);
 
     billing_page_ = _build_billing_page();
 
@@ -290,9 +295,20 @@ void PosWindow::_tell_if_counter_closed()
     box.exec();
 }
 
+void PosWindow::showEvent(QShowEvent *event)
+{
+    // On a screen lower than that (a 1024 × 600 netbook) the window fits the screen and the
+    // order list gives up the height, so the pay button and the status bar stay in sight.
+    if (const QScreen *shown_on = screen())
+        setMinimumHeight(std::min(MIN_HEIGHT, shown_on->availableGeometry().height()));
+    QMainWindow::showEvent(event);
+}
+
 void PosWindow::keyPressEvent(QKeyEvent *event)
 {
     const bool on_billing = stack_->currentWidget() == tabs_ && tabs_->currentWidget() == billing_page_;
+    if (on_billing && cart_panel_->take_payment_key(*event))
+        return;
     if (!hotkeys_->key_press(event, on_billing))
         QMainWindow::keyPressEvent(event);
 }

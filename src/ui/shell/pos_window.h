@@ -69,8 +69,9 @@ public:
     QTimer pending_timer;
 
 protected:
-    // Favourite numbers and Enter on the Billing tab.
+    // Payment-mode keys, favourite numbers and Enter on the Billing tab.
     void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     QWidget *_build_billing_page();
