@@ -274,6 +274,35 @@ TEST_F(ReportsTest, ASlowServiceDoesNotHoldUpTheGuiThread)
     EXPECT_EQ(label("heroTotal")->text(), QStringLiteral("₹75.00"));
 }
 
+// Rebound while a request is under way (another sign-in, a sign-out), the page shows only what
+// the newest binding asked for.
+TEST_F(ReportsTest, AnAnswerForAnEarlierBindingIsDropped)
+{
+    server.handle("GET", SUMMARY_PATH, [](const testing::RecordedRequest &request) {
+        const bool first = request.header("authorization") == "Bearer token-1";
+        ScriptedAnswer answer = ScriptedAnswer::json(200, first ? R"({"today_total": "10.00"})"
+                                                                : R"({"today_total": "20.00"})");
+        if (first)
+            answer.delay = std::chrono::milliseconds(500);
+        return answer;
+    });
+    auto second = std::make_shared<ApiClient>(server.base_url(), "token-2");
+    answered([&] {
+        page.bind(api, "shop-1", &db);
+        page.bind(second, "shop-1", &db);
+    });
+    EXPECT_EQ(label("heroTotal")->text(), QStringLiteral("₹20.00"));
+    EXPECT_EQ(summary_requests(), 2u);
+
+    page.bind(api, "shop-1", &db);
+    page.bind(second, "shop-1", &db);
+    page.bind(nullptr, std::string()); // then signed out, before any answer came
+    QTRY_VERIFY_WITH_TIMEOUT(!page.requesting(), 15000);
+    QTest::qWait(50);
+    EXPECT_EQ(label("heroTotal")->text(), QStringLiteral("₹20.00"));
+    EXPECT_EQ(summary_requests(), 3u);
+}
+
 // A period change whose request fails shows nothing of the new period: pill, heading and
 // figures stay the shown period's together, and the error stands at the top of the page.
 TEST_F(ReportsTest, AFailedPeriodChangeKeepsTheShownPeriodWithTheErrorOnTop)

@@ -296,9 +296,10 @@ void OwnerReportsPage::_on_answer(const Answer &answer)
 {
     const bool again = std::exchange(ask_again_, false);
     if (answer.context != context_ || answer.period != wanted_period_) {
-        // Asked for another shop or period since: that one's answer is what counts.
+        // Asked for another shop or period since: that one's answer is what counts (while
+        // something is still bound to ask).
         if (again)
-            _request();
+            refresh(true);
         return;
     }
     if (!answer.summary) {
