@@ -239,7 +239,7 @@ TEST_F(ReportsTest, RefreshesWaitEightSecondsAfterASuccessOnly)
     server.answer("GET", SUMMARY_PATH, ScriptedAnswer::json(500, R"({"detail": "boom"})"));
     clock.advance_ms(OwnerReportsPage::MIN_REFRESH_GAP_MS);
     answered([&] { page.refresh(); });
-    EXPECT_TRUE(error_line().startsWith(QStringLiteral("HTTP 500"))) << error_line().toStdString();
+    EXPECT_EQ(error_line(), QStringLiteral("boom")) << "the service's own words";
     answered([&] { page.refresh(); }); // a failure starts no pause
     EXPECT_EQ(summary_requests(), 4u);
 
@@ -280,8 +280,8 @@ TEST_F(ReportsTest, AnAnswerForAnEarlierBindingIsDropped)
 {
     server.handle("GET", SUMMARY_PATH, [](const testing::RecordedRequest &request) {
         const bool first = request.header("authorization") == "Bearer token-1";
-        ScriptedAnswer answer = ScriptedAnswer::json(200, first ? R"({"today_total": "10.00"})"
-                                                                : R"({"today_total": "20.00"})");
+        ScriptedAnswer answer = ScriptedAnswer::json(
+            200, first ? R"({"today_total": "10.00"})" : R"({"today_total": "20.00"})");
         if (first)
             answer.delay = std::chrono::milliseconds(500);
         return answer;
@@ -321,7 +321,7 @@ TEST_F(ReportsTest, AFailedPeriodChangeKeepsTheShownPeriodWithTheErrorOnTop)
     EXPECT_EQ(page.period(), "today");
     EXPECT_EQ(label("metricLabel")->text(), QStringLiteral("TODAY'S SALES"));
     EXPECT_EQ(label("heroTotal")->text(), QStringLiteral("₹50.00"));
-    EXPECT_TRUE(error_line().startsWith(QStringLiteral("HTTP 503"))) << error_line().toStdString();
+    EXPECT_EQ(error_line(), QStringLiteral("down"));
     QLabel *error = label("emptyState");
     ASSERT_TRUE(error->isVisible());
     EXPECT_LT(error->mapTo(&page, QPoint()).y(), label("heroTotal")->mapTo(&page, QPoint()).y());

@@ -5,6 +5,7 @@
 #include "ui/admin/admin_widgets.h"
 #include "ui/theme/design.h"
 #include "ui/theme/theme_lumo.h"
+#include "ui/user_action.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -284,7 +285,7 @@ void OwnerReportsPage::_request()
         try {
             answer->summary = api->fetch_summary(shop_id, answer->period);
         } catch (const std::exception &error) {
-            answer->error = QString::fromUtf8(error.what());
+            answer->error = user_message(error);
         }
     }));
     // Delivered on the GUI thread once the request is over.
