@@ -127,7 +127,14 @@ constexpr const char *SCHEMA_2 = R"sql(ALTER TABLE bills ADD COLUMN counter_code
 constexpr const char *SCHEMA_3
     = R"sql(ALTER TABLE shops ADD COLUMN menu_version BIGINT NOT NULL DEFAULT 1)sql";
 
-const std::vector<const char *> MIGRATIONS = { SCHEMA_1, SCHEMA_2, SCHEMA_3 };
+// The shop's UPI ID and payee for the payment code on receipts, and whether every bill prints it.
+constexpr const char *SCHEMA_4 = R"sql(
+ALTER TABLE receipt_settings ADD COLUMN upi_vpa TEXT COLLATE "C";
+ALTER TABLE receipt_settings ADD COLUMN upi_payee_name TEXT;
+ALTER TABLE receipt_settings ADD COLUMN upi_qr_every_bill INTEGER NOT NULL DEFAULT 0;
+)sql";
+
+const std::vector<const char *> MIGRATIONS = { SCHEMA_1, SCHEMA_2, SCHEMA_3, SCHEMA_4 };
 
 // `?` outside quoted text becomes $1, $2 ... as libpq numbers its parameters.
 std::string numbered_parameters(const std::string &sql)

@@ -9,7 +9,8 @@
 
 namespace brewnest::cloud {
 
-// receipt_template, address, receipt_phone, gstin (null when empty) and gst_rate (text).
+// receipt_template, address, receipt_phone, gstin (null when empty), gst_rate (text), upi_vpa and
+// upi_payee_name (null when empty) and upi_qr_every_bill (true or false).
 json receipt_settings(Database &db, const std::string &shop_id);
 
 } // namespace brewnest::cloud

@@ -173,6 +173,18 @@ std::optional<Decimal> BodyObject::optional_gst_rate(const char *name) const
     return read_amount(name, *value, true);
 }
 
+std::optional<bool> BodyObject::optional_flag(const char *name) const
+{
+    const json *value = member(name);
+    if (!value || value->is_null())
+        return std::nullopt;
+    if (!value->is_boolean()) {
+        add_error(loc_of(name), "bool_type", "Input should be a valid boolean");
+        return std::nullopt;
+    }
+    return value->get<bool>();
+}
+
 std::optional<long long> BodyObject::integer(const char *name, long long minimum, long long maximum) const
 {
     const json *value = member(name);

@@ -54,6 +54,8 @@ public:
     std::optional<Decimal> optional_amount(const char *name) const;
     // A GST percentage: an amount from 0 to 100.
     std::optional<Decimal> optional_gst_rate(const char *name) const;
+    // JSON true or false.
+    std::optional<bool> optional_flag(const char *name) const;
 
     // Present with a value other than null.
     bool has(const char *name) const;

@@ -1,5 +1,6 @@
 // Receipt settings of a shop, on the owner path and on the shop path alike.
 
+#include "billing/upi_intent.h"
 #include "core/utf8_text.h"
 #include "exchange.h"
 #include "menu_version.h"
@@ -28,7 +29,7 @@ void get_settings(Exchange &ex)
 }
 
 // Members left out of the body keep their stored values; null or empty text clears a member
-// (the template falls back to "simple" and the rate to 5).
+// (the template falls back to "simple", the rate to 5 and the every-bill flag to false).
 void put_settings(Exchange &ex)
 {
     const std::string shop_id = ex.param(1);
@@ -61,6 +62,19 @@ void put_settings(Exchange &ex)
         const auto rate = root.optional_gst_rate("gst_rate");
         changes.emplace_back("gst_rate", rate ? rate->to_string() : "5");
     }
+    if (root.present("upi_vpa")) {
+        const auto vpa = root.optional_text("upi_vpa", { 0, 100, true, true });
+        if (vpa && !vpa->empty() && !is_valid_upi_vpa(*vpa))
+            root.add_error(root.loc_of("upi_vpa"), "value_error", "Value error, not a UPI ID (name@bank)");
+        changes.emplace_back("upi_vpa", vpa && !vpa->empty() ? vpa : std::nullopt);
+    }
+    if (root.present("upi_payee_name")) {
+        const auto payee = root.optional_text("upi_payee_name", { 0, 100, true, true });
+        changes.emplace_back("upi_payee_name", payee && !payee->empty() ? payee : std::nullopt);
+    }
+    if (root.present("upi_qr_every_bill"))
+        changes.emplace_back(
+            "upi_qr_every_bill", root.optional_flag("upi_qr_every_bill").value_or(false) ? "1" : "0");
     body.finish();
 
     ex.reply(200, ex.store.write([&](Database &db) {
@@ -81,15 +95,18 @@ void put_settings(Exchange &ex)
 json receipt_settings(Database &db, const std::string &shop_id)
 {
     Rows q = query(db,
-        "SELECT receipt_template, address, receipt_phone, gstin, gst_rate "
-        "FROM receipt_settings WHERE shop_id = ?",
+        "SELECT receipt_template, address, receipt_phone, gstin, gst_rate, upi_vpa, upi_payee_name, "
+        "upi_qr_every_bill FROM receipt_settings WHERE shop_id = ?",
         shop_id);
     if (!q.executeStep())
         return { { "receipt_template", "simple" }, { "address", nullptr }, { "receipt_phone", nullptr },
-            { "gstin", nullptr }, { "gst_rate", "5" } };
+            { "gstin", nullptr }, { "gst_rate", "5" }, { "upi_vpa", nullptr }, { "upi_payee_name", nullptr },
+            { "upi_qr_every_bill", false } };
     return { { "receipt_template", q.getColumn(0).getString() }, { "address", text_or_null(q.getColumn(1)) },
         { "receipt_phone", text_or_null(q.getColumn(2)) }, { "gstin", text_or_null(q.getColumn(3)) },
-        { "gst_rate", q.getColumn(4).getString() } };
+        { "gst_rate", q.getColumn(4).getString() }, { "upi_vpa", text_or_null(q.getColumn(5)) },
+        { "upi_payee_name", text_or_null(q.getColumn(6)) },
+        { "upi_qr_every_bill", q.getColumn(7).getInt64() != 0 } };
 }
 
 void add_receipt_routes(Router &router)

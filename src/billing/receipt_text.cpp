@@ -1,6 +1,7 @@
 #include "billing/receipt_text.h"
 
 #include "billing/gst.h"
+#include "billing/upi_intent.h"
 #include "core/errors.h"
 #include "core/instant.h"
 #include "core/utf8_text.h"
@@ -84,7 +85,7 @@ std::string format_receipt(const std::string &shop_name, const std::string &addr
     const std::string &bill_number, const std::string &created_at, const std::vector<CartLine> &lines,
     const Decimal &discount, const Decimal &total, const std::string &payment_mode, const std::string &phone,
     const std::string &receipt_template, const std::string &gstin, const Decimal &gst_rate, int width,
-    const std::string &counter_code)
+    const std::string &counter_code, const std::optional<ReceiptUpi> &upi)
 {
     const std::size_t w = static_cast<std::size_t>(width);
     const std::size_t label_width = static_cast<std::size_t>(std::max(width - 10, 0));
@@ -127,6 +128,11 @@ std::string format_receipt(const std::string &shop_name, const std::string &addr
     rows.push_back(receipt_label_row("TOTAL", total, width));
     rows.push_back("Payment: " + to_upper_ascii(payment_mode));
     rows.push_back(rule('=', width));
+    if (upi) {
+        rows.push_back(centre("Scan to pay by UPI", w));
+        rows.push_back(upi->link);
+        rows.push_back(centre("UPI ID: " + upi->vpa, w));
+    }
     if (complimentary)
         rows.push_back(centre("COMPLIMENTARY \u2014 No charge", w));
     rows.push_back(centre("Thank you! Visit again", w));
@@ -164,11 +170,21 @@ std::string format_day_report(const std::string &shop_name, const std::string &b
     return join_rows(rows);
 }
 
+std::optional<ReceiptUpi> receipt_upi(const ReceiptLayout &layout, const BillForReceipt &bill)
+{
+    const std::string mode = to_lower_ascii(bill.payment_mode);
+    const bool wanted = mode == "upi" || (layout.upi_qr_every_bill && mode != "complimentary");
+    if (!wanted || !is_valid_upi_vpa(layout.upi_vpa) || !(bill.total.quantize(2) > Decimal(0)))
+        return std::nullopt;
+    return ReceiptUpi { upi_payment_link(layout.upi_vpa, layout.upi_payee_name, bill.total, bill.bill_number),
+        layout.upi_vpa };
+}
+
 std::string bill_receipt_text(const ReceiptLayout &layout, const BillForReceipt &bill)
 {
     return format_receipt(layout.shop_name, layout.address, bill.bill_number, bill.created_at, bill.lines,
         bill.discount, bill.total, bill.payment_mode, layout.phone, layout.receipt_template, layout.gstin,
-        layout.gst_rate, layout.width, bill.counter_code);
+        layout.gst_rate, layout.width, bill.counter_code, receipt_upi(layout, bill));
 }
 
 } // namespace brewnest

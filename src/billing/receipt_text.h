@@ -14,14 +14,22 @@
 
 namespace brewnest {
 
+// The UPI request a receipt carries: its link row, which the printer prints as a QR code, and
+// the UPI ID spelt out beneath for a customer whose phone will not scan.
+struct ReceiptUpi {
+    std::string link;
+    std::string vpa;
+};
+
 // `created_at` is ISO 8601 text: with a UTC offset it is shown in the PC's local time,
-// without one as it stands. Throws UserError when it is not an instant.
+// without one as it stands. Throws UserError when it is not an instant. With `upi`, its rows
+// come after the closing rule and before the footer.
 std::string format_receipt(const std::string &shop_name, const std::string &address,
     const std::string &bill_number, const std::string &created_at, const std::vector<CartLine> &lines,
     const Decimal &discount, const Decimal &total, const std::string &payment_mode,
     const std::string &phone = std::string(), const std::string &receipt_template = "simple",
     const std::string &gstin = std::string(), const Decimal &gst_rate = Decimal(5), int width = 32,
-    const std::string &counter_code = std::string());
+    const std::string &counter_code = std::string(), const std::optional<ReceiptUpi> &upi = std::nullopt);
 
 // The shop's receipt settings a bill's receipt is laid out with.
 struct ReceiptLayout {
@@ -32,6 +40,9 @@ struct ReceiptLayout {
     std::string gstin;
     Decimal gst_rate = Decimal(5); // for lines without a rate of their own
     int width = 32;
+    std::string upi_vpa; // empty: no UPI code on receipts
+    std::string upi_payee_name;
+    bool upi_qr_every_bill = false; // also cash bills, for customers who pay after seeing the slip
 };
 
 struct BillForReceipt {
@@ -43,6 +54,11 @@ struct BillForReceipt {
     std::string payment_mode;
     std::string counter_code; // a "Counter:" row when set
 };
+
+// The bill's UPI request when its receipt should carry one: a UPI bill, or any bill but a
+// complimentary one when the shop prints the code on every bill; never without a valid UPI ID or
+// for nothing to pay.
+std::optional<ReceiptUpi> receipt_upi(const ReceiptLayout &layout, const BillForReceipt &bill);
 
 // The one layout that checkout, the correction reprint and the command-line reprint share.
 std::string bill_receipt_text(const ReceiptLayout &layout, const BillForReceipt &bill);

@@ -64,4 +64,16 @@ std::string upi_payment_link(const std::string &vpa, const std::string &payee_na
         + "&am=" + rupees.to_fixed(2) + "&cu=INR&tn=" + upi_percent_encode("Bill " + bill_number);
 }
 
+bool is_upi_payment_link(std::string_view row)
+{
+    static constexpr std::string_view PREFIX = "upi://pay?";
+    if (row.substr(0, PREFIX.size()) != PREFIX)
+        return false;
+    for (char c : row) {
+        if (static_cast<unsigned char>(c) <= ' ' || c == '\x7f')
+            return false;
+    }
+    return true;
+}
+
 } // namespace brewnest

@@ -22,4 +22,8 @@ std::string upi_percent_encode(std::string_view text);
 std::string upi_payment_link(const std::string &vpa, const std::string &payee_name, const Decimal &amount,
     const std::string &bill_number);
 
+// A whole receipt row that is a payment link ("upi://pay?" and no blank or control character):
+// the printer prints it as a QR code.
+bool is_upi_payment_link(std::string_view row);
+
 } // namespace brewnest

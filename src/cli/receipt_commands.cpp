@@ -1,6 +1,7 @@
 // tillowave-cli receipt / day-report: the receipt and day-report text of a JSON description.
 
 #include "billing/receipt_text.h"
+#include "billing/upi_intent.h"
 #include "cli/arguments.h"
 #include "cli/command.h"
 #include "cli/store_commands.h"
@@ -46,12 +47,23 @@ int run_receipt(const std::vector<std::string> &args, std::ostream &out)
     else if (bill.contains("width") && !bill["width"].is_null())
         width = parse_width(std::to_string(integer_member(bill, "width", "", 0, 1000)));
 
-    out << format_receipt(text_member(bill, "shop_name", ""), text_member(bill, "address", "", ""),
-        text_member(bill, "bill_number", ""), text_member(bill, "created_at", ""), receipt_lines(bill),
-        amount_member(bill, "discount", "", "0"), amount_member(bill, "total", ""),
-        choice_member(bill, "payment_mode", "", PAYMENT_MODES), text_member(bill, "phone", "", ""),
-        choice_member(bill, "template", "", RECEIPT_TEMPLATES, "simple"), text_member(bill, "gstin", "", ""),
-        gst_rate_member(bill, "gst_rate", "", "5"), width)
+    ReceiptLayout layout;
+    layout.shop_name = text_member(bill, "shop_name", "");
+    layout.address = text_member(bill, "address", "", "");
+    layout.phone = text_member(bill, "phone", "", "");
+    layout.receipt_template = choice_member(bill, "template", "", RECEIPT_TEMPLATES, "simple");
+    layout.gstin = text_member(bill, "gstin", "", "");
+    layout.gst_rate = gst_rate_member(bill, "gst_rate", "", "5");
+    layout.width = width;
+    layout.upi_vpa = text_member(bill, "upi_vpa", "", "");
+    layout.upi_payee_name = text_member(bill, "upi_payee_name", "", "");
+    if (!layout.upi_vpa.empty() && !is_valid_upi_vpa(layout.upi_vpa))
+        throw UserError("upi_vpa is not a UPI ID (name@bank): \"" + layout.upi_vpa + "\"");
+
+    out << bill_receipt_text(layout,
+        { text_member(bill, "bill_number", ""), text_member(bill, "created_at", ""), receipt_lines(bill),
+            amount_member(bill, "discount", "", "0"), amount_member(bill, "total", ""),
+            choice_member(bill, "payment_mode", "", PAYMENT_MODES), "" })
         << "\n";
     return 0;
 }
@@ -95,7 +107,8 @@ int run_day_report(const std::vector<std::string> &args, std::ostream &out)
 }
 
 const CommandRegistration receipt { { "receipt", "--json FILE [--width 32|48]",
-    "receipt text of the bill described in FILE", run_receipt } };
+    "receipt text of the bill described in FILE (with upi_vpa, a UPI bill carries its payment link)",
+    run_receipt } };
 const CommandRegistration day_report { { "day-report", "--json FILE | --db PATH [--date YYYY-MM-DD]",
     "day item report text of the day described in FILE, or of a day of the database", run_day_report } };
 

@@ -162,6 +162,21 @@ public:
     // Removes the entry only while it is still this one: a newer close of the pair stays queued.
     void mark_close_synced(const std::string &queue_id);
 
+    // ---- receipt settings waiting for the service (receipt_settings_queue.cpp) ----
+    // Writes `values` (the settings the body stands for) and queues `body` for the shop in one
+    // transaction, replacing what was queued for it before: the newest change wins. Returns the
+    // entry's id.
+    std::string save_receipt_settings_locally(
+        const std::string &shop_id, const nlohmann::ordered_json &body, const SettingValues &values);
+    std::optional<QueuedReceiptSettings> queued_receipt_settings(const std::string &shop_id) const;
+    // Entries of every shop.
+    int queued_receipt_settings_count() const;
+    // Takes the entry off the queue and writes `values` (what the service stored) in one
+    // transaction, only while the entry is still queued; false, with nothing written, when a newer
+    // change replaced it.
+    bool finish_receipt_settings_upload(const std::string &queue_id, const SettingValues &values);
+    void drop_queued_receipt_settings(const std::string &queue_id);
+
 private:
     // Tests and benchmarks reach the connection through tests/support/db_conn.h.
     friend struct LocalDbTestAccess;
@@ -181,6 +196,10 @@ private:
     void _queue_upload(const char *queue_table, const std::string &local_id, const std::string &payload_text);
     // close queue
     void _remove_queued_close(const std::string &queue_id);
+    // settings, inside the caller's transaction
+    void _write_setting(const std::string &key, const std::string &value);
+    // receipt settings queue; whether the entry was still there
+    bool _remove_queued_receipt_settings(const std::string &queue_id);
 
     std::string path_;
     const Clock *clock_;

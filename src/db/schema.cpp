@@ -130,6 +130,12 @@ CREATE TABLE IF NOT EXISTS close_queue (
     created_at TEXT NOT NULL,
     UNIQUE(biz_date, cashier)
 );
+CREATE TABLE IF NOT EXISTS receipt_settings_queue (
+    id TEXT PRIMARY KEY,
+    shop_id TEXT NOT NULL UNIQUE,
+    payload TEXT NOT NULL,
+    created_at TEXT NOT NULL
+);
 CREATE TABLE IF NOT EXISTS counter_closes )")
     + COUNTER_CLOSES_COLUMNS + ";\n";
 

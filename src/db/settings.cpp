@@ -17,13 +17,18 @@ void LocalDB::set_setting(const std::string &key, const std::string &value)
     if (key == SETTING_COUNTER_CODE && !is_counter_code(value))
         throw UserError("Counter code must be one to three capital letters or digits");
     auto tx = write_transaction();
+    _write_setting(key, value);
+    tx.commit();
+}
+
+void LocalDB::_write_setting(const std::string &key, const std::string &value)
+{
     SQLite::Statement upsert(*conn_,
         "INSERT INTO settings (key, value) VALUES (?, ?) "
         "ON CONFLICT(key) DO UPDATE SET value = excluded.value");
     upsert.bind(1, key);
     upsert.bind(2, value);
     upsert.exec();
-    tx.commit();
 }
 
 std::optional<std::string> LocalDB::get_setting(const std::string &key) const

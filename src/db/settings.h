@@ -6,6 +6,8 @@
 #include "core/decimal.h"
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace brewnest {
 
@@ -30,8 +32,12 @@ inline constexpr char SETTING_PAPER[] = "printer_paper_mm"; // "58" or "80"
 inline constexpr char SETTING_CUT[] = "printer_cut"; // flag, on when missing
 inline constexpr char SETTING_DRAWER[] = "printer_open_drawer"; // flag, off when missing
 inline constexpr char SETTING_UI_LANG[] = "ui_lang";
-inline constexpr char SETTING_UPI_VPA[] = "upi_vpa"; // the shop's UPI ID (name@bank) a bill's QR pays; empty = none
-inline constexpr char SETTING_UPI_PAYEE_NAME[] = "upi_payee_name"; // the name the customer's app shows as payee
+inline constexpr char SETTING_UPI_VPA[]
+    = "upi_vpa"; // the shop's UPI ID (name@bank) a bill's QR pays; empty = none
+inline constexpr char SETTING_UPI_PAYEE_NAME[]
+    = "upi_payee_name"; // the name the customer's app shows as payee
+// "1": every bill but a complimentary one prints the UPI code, not only UPI bills; off when missing.
+inline constexpr char SETTING_UPI_QR_EVERY_BILL[] = "upi_qr_every_bill";
 // This PC's counter within the shop (one to three capital letters or digits): the prefix of its
 // bill numbers and a member of its uploads. Empty or missing: one counter, numbers "T-0001".
 inline constexpr char SETTING_COUNTER_CODE[] = "counter_code";
@@ -45,6 +51,18 @@ inline constexpr char SETTING_LEGACY_TOKEN[] = "token";
 inline constexpr char DEFAULT_RECEIPT_TEMPLATE[] = "simple";
 inline constexpr char DEFAULT_GST_RATE[] = "5";
 inline constexpr char DEFAULT_ROLE[] = "cashier";
+
+// Settings written together, in order.
+using SettingValues = std::vector<std::pair<std::string, std::string>>;
+
+// The shop's receipt settings saved on this PC while the service could not take them: the body
+// to send, one entry per shop.
+struct QueuedReceiptSettings {
+    std::string id;
+    std::string shop_id;
+    std::string payload;
+    std::string created_at;
+};
 
 // Whether `code` is a counter code; the empty text is too (no code set).
 bool is_counter_code(const std::string &code);

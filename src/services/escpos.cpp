@@ -1,5 +1,6 @@
 #include "services/escpos.h"
 
+#include "billing/upi_intent.h"
 #include "core/errors.h"
 #include "services/receipt_image.h"
 
@@ -16,6 +17,8 @@ const std::string GS = "\x1d";
 const std::string INIT = ESC + "@";
 const std::string DRAWER_KICK = ESC + std::string("p\x00\x19\xfa", 4);
 const std::string CUT = GS + std::string("V\x42\x00", 3);
+const std::string ALIGN_CENTRE = ESC + std::string("a\x01", 2);
+const std::string ALIGN_LEFT = ESC + std::string("a\x00", 2);
 
 const AsciiFallback ASCII_FALLBACKS[7] = {
     { u'\u2014', "-" },
@@ -70,6 +73,23 @@ std::string qr_function(char fn, const std::string &parameters)
         + parameters;
 }
 
+// Rows as they are, but a payment link row as the printer's QR code.
+std::string text_body(const std::string &ascii, const std::string &paper)
+{
+    std::string body;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = ascii.find('\n', start);
+        const std::string row
+            = ascii.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        body += is_upi_payment_link(row) ? ALIGN_CENTRE + escpos_qr(row, paper) + ALIGN_LEFT : row;
+        if (end == std::string::npos)
+            return body;
+        body += '\n';
+        start = end + 1;
+    }
+}
+
 } // namespace
 
 bool needs_image(const std::string &utf8)
@@ -87,7 +107,7 @@ std::string build_escpos(const std::string &utf8, bool cut, bool open_drawer, co
     const QString substituted = with_fallbacks(text);
     if (all_ascii(substituted)) {
         // Only 0..127 remain, which code page 437 maps to the same bytes.
-        job += substituted.toLatin1().toStdString();
+        job += text_body(substituted.toLatin1().toStdString(), paper);
     } else {
         job += raster_bytes(render_receipt_image(text, PAPER_DOTS.at(paper), PAPER_COLUMNS.at(paper)));
     }

@@ -19,6 +19,8 @@ extern const std::string GS; // 1D
 extern const std::string INIT; // ESC @
 extern const std::string DRAWER_KICK; // ESC p 0 25 250: pin 2, 50 ms on, 500 ms off
 extern const std::string CUT; // GS V 66 0: feed to the cutter, partial cut
+extern const std::string ALIGN_CENTRE; // ESC a 1, from the start of the next line
+extern const std::string ALIGN_LEFT; // ESC a 0
 
 // Typographic characters with ASCII look-alikes (dashes, rupee sign as "Rs.", curly quotes);
 // nothing else is substituted, so a middle dot or an ellipsis sends the text to the image route.
@@ -32,7 +34,8 @@ extern const AsciiFallback ASCII_FALLBACKS[7];
 bool needs_image(const std::string &utf8);
 
 // The whole job: init, optional drawer kick, body, four line feeds, optional cut.
-// `paper` must be a key of the paper table.
+// `paper` must be a key of the paper table. A row that is a UPI payment link prints as a QR code:
+// the printer's own (escpos_qr, centred) on the text route, drawn into the raster on the image route.
 std::string build_escpos(const std::string &utf8, bool cut = true, bool open_drawer = false,
     const std::string &paper = DEFAULT_PAPER);
 

@@ -1,5 +1,9 @@
 #include "services/receipt_image.h"
 
+#include "billing/upi_intent.h"
+#include "core/errors.h"
+#include "services/qr_code.h"
+
 #include <QFont>
 #include <QFontMetrics>
 #include <QPainter>
@@ -7,6 +11,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <vector>
 
 namespace brewnest {
 
@@ -16,6 +21,18 @@ namespace {
 
 constexpr int LARGEST_PIXEL_SIZE = 30;
 constexpr int SMALLEST_PIXEL_SIZE = 11;
+
+// The printer's own QR command uses modules of 6 dots on 58 mm paper and 8 on 80 mm; the drawn
+// code matches it, with smaller modules only when a long link would not fit the paper.
+QImage payment_qr(const std::string &link, int dots)
+{
+    const QrMatrix matrix = encode_qr(link);
+    const int side_modules = qr_image(matrix, 1).width();
+    int module = dots >= 576 ? 8 : 6;
+    while (module > 1 && side_modules * module > dots)
+        --module;
+    return qr_image(matrix, module);
+}
 
 } // namespace
 
@@ -87,14 +104,38 @@ QImage render_receipt_image(const std::string &utf8, int dots, int columns)
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     const QStringList pieces = text.split(QLatin1Char('\n'));
 
-    QImage img(
-        dots, line_height * std::max<int>(1, static_cast<int>(pieces.size())), QImage::Format_Grayscale8);
+    // A payment link row becomes its QR code, in a box as tall as the code.
+    std::vector<QImage> codes(static_cast<std::size_t>(pieces.size()));
+    int height = 0;
+    for (int i = 0; i < pieces.size(); ++i) {
+        const std::string row = pieces.at(i).toStdString();
+        if (is_upi_payment_link(row)) {
+            try {
+                codes[static_cast<std::size_t>(i)] = payment_qr(row, dots);
+            } catch (const UserError &) {
+                // Too long for any QR code: printed as text, so nothing else of the bill is lost.
+            }
+        }
+        const QImage &code = codes[static_cast<std::size_t>(i)];
+        height += code.isNull() ? line_height : code.height();
+    }
+
+    QImage img(dots, std::max(height, line_height), QImage::Format_Grayscale8);
     img.fill(Qt::white);
     QPainter painter(&img);
     painter.setFont(font);
     painter.setPen(Qt::black);
-    for (int i = 0; i < pieces.size(); ++i)
-        draw_line(painter, metrics, QRect(0, i * line_height, dots, line_height), pieces.at(i));
+    int top = 0;
+    for (int i = 0; i < pieces.size(); ++i) {
+        const QImage &code = codes[static_cast<std::size_t>(i)];
+        if (code.isNull()) {
+            draw_line(painter, metrics, QRect(0, top, dots, line_height), pieces.at(i));
+            top += line_height;
+        } else {
+            painter.drawImage((dots - code.width()) / 2, top, code);
+            top += code.height();
+        }
+    }
     painter.end();
     return img;
 }

@@ -22,7 +22,8 @@ QStringList receipt_font_families();
 // zeros fit in `dots`, else 11.
 QFont receipt_font(int dots, int columns);
 
-// Format_Grayscale8, `dots` wide, one line box per LF-separated piece of the text.
+// Format_Grayscale8, `dots` wide, one line box per LF-separated piece of the text; a piece that is
+// a UPI payment link is drawn as its QR code instead, centred, in a box of the code's height.
 QImage render_receipt_image(const std::string &utf8, int dots, int columns);
 
 // A thermal head prints a dot where the gray value is below 128.

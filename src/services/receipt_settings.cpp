@@ -2,6 +2,8 @@
 
 #include "core/amount_rule.h"
 #include "db/local_db.h"
+#include "services/api_client.h"
+#include "services/api_error.h"
 #include "services/printer.h"
 
 #include <string>
@@ -33,6 +35,11 @@ std::string member_text(const nlohmann::ordered_json &receipt, const char *name,
     return found->is_string() ? found->get<std::string>() : found->dump();
 }
 
+bool is_on(const nlohmann::ordered_json &value)
+{
+    return value.is_boolean() ? value.get<bool>() : value.is_string() && value.get<std::string>() == "1";
+}
+
 } // namespace
 
 void check_receipt_settings(const std::optional<nlohmann::ordered_json> &receipt)
@@ -44,17 +51,31 @@ void check_receipt_settings(const std::optional<nlohmann::ordered_json> &receipt
         require_gst_rate(*rate, "The shop's GST rate");
 }
 
-void apply_receipt_settings(LocalDB &store, const std::optional<nlohmann::ordered_json> &receipt)
+SettingValues receipt_settings_values(const std::optional<nlohmann::ordered_json> &receipt)
 {
     if (!receipt || !receipt->is_object() || receipt->empty())
-        return;
+        return {};
     check_receipt_settings(receipt);
-    store.set_setting(
-        SETTING_RECEIPT_TEMPLATE, member_text(*receipt, "receipt_template", DEFAULT_RECEIPT_TEMPLATE));
-    store.set_setting(SETTING_SHOP_ADDRESS, member_text(*receipt, "address", ""));
-    store.set_setting(SETTING_RECEIPT_PHONE, member_text(*receipt, "receipt_phone", ""));
-    store.set_setting(SETTING_GSTIN, member_text(*receipt, "gstin", ""));
-    store.set_setting(SETTING_GST_RATE, member_text(*receipt, "gst_rate", DEFAULT_GST_RATE));
+    SettingValues values = {
+        { SETTING_RECEIPT_TEMPLATE, member_text(*receipt, "receipt_template", DEFAULT_RECEIPT_TEMPLATE) },
+        { SETTING_SHOP_ADDRESS, member_text(*receipt, "address", "") },
+        { SETTING_RECEIPT_PHONE, member_text(*receipt, "receipt_phone", "") },
+        { SETTING_GSTIN, member_text(*receipt, "gstin", "") },
+        { SETTING_GST_RATE, member_text(*receipt, "gst_rate", DEFAULT_GST_RATE) },
+    };
+    for (const char *name : { SETTING_UPI_VPA, SETTING_UPI_PAYEE_NAME }) {
+        if (receipt->contains(name))
+            values.emplace_back(name, member_text(*receipt, name, ""));
+    }
+    if (const auto every = receipt->find(SETTING_UPI_QR_EVERY_BILL); every != receipt->end())
+        values.emplace_back(SETTING_UPI_QR_EVERY_BILL, is_on(*every) ? "1" : "0");
+    return values;
+}
+
+void apply_receipt_settings(LocalDB &store, const std::optional<nlohmann::ordered_json> &receipt)
+{
+    for (const auto &[key, value] : receipt_settings_values(receipt))
+        store.set_setting(key, value);
 }
 
 ReceiptLayout receipt_layout(const LocalDB &store)
@@ -67,7 +88,33 @@ ReceiptLayout receipt_layout(const LocalDB &store)
     layout.gstin = store.get_setting(SETTING_GSTIN, "");
     layout.gst_rate = shop_gst_rate(store);
     layout.width = receipt_columns(&store);
+    layout.upi_vpa = store.get_setting(SETTING_UPI_VPA, "");
+    layout.upi_payee_name = store.get_setting(SETTING_UPI_PAYEE_NAME, "");
+    layout.upi_qr_every_bill = store.get_setting(SETTING_UPI_QR_EVERY_BILL, "0") == "1";
     return layout;
+}
+
+bool refused_for_good(long http_status)
+{
+    return http_status == 400 || http_status == 404 || http_status == 405 || http_status == 409
+        || http_status == 413 || http_status == 422;
+}
+
+bool send_queued_receipt_settings(LocalDB &store, const ApiClient &client, const std::string &shop_id)
+{
+    const std::optional<QueuedReceiptSettings> queued = store.queued_receipt_settings(shop_id);
+    if (!queued)
+        return false;
+    nlohmann::ordered_json answer;
+    try {
+        answer = client.update_receipt_settings(shop_id, nlohmann::ordered_json::parse(queued->payload));
+    } catch (const ApiError &error) {
+        if (refused_for_good(error.status()))
+            store.drop_queued_receipt_settings(queued->id);
+        throw;
+    }
+    store.finish_receipt_settings_upload(queued->id, receipt_settings_values(answer));
+    return true;
 }
 
 } // namespace brewnest

@@ -134,6 +134,8 @@ FlushResult flush_sync_queue(LocalDB &store, const ApiClient &client, const std:
             upload([&] { client.sync_counter_close(shop_id, body); },
                 [&] { sent.add().closes.push_back(row.id); });
         }
+        if (store.queued_receipt_settings(shop_id))
+            upload([&] { send_queued_receipt_settings(store, client, shop_id); }, [] {});
     } catch (...) {
         sent.mark();
         throw;
@@ -144,8 +146,8 @@ FlushResult flush_sync_queue(LocalDB &store, const ApiClient &client, const std:
 
 int pending_upload_count(LocalDB &store)
 {
-    return static_cast<int>(
-        store.pending_sync().size() + store.pending_voids().size() + store.pending_closes().size());
+    return static_cast<int>(store.pending_sync().size() + store.pending_voids().size()
+        + store.pending_closes().size() + store.queued_receipt_settings_count());
 }
 
 std::string flush_status_text(const FlushResult &result, int left)
@@ -219,7 +221,9 @@ void apply_downloaded_menu(const ApiClient *photos_from, LocalDB &store, const s
     const bool named
         = name != menu.end() && name->is_string() && !name->get_ref<const std::string &>().empty();
     store.set_setting(SETTING_SHOP_NAME, named ? name->get<std::string>() : fallback_shop_name);
-    apply_receipt_settings(store, receipt_settings);
+    // A change saved here while the service was away goes out with the next sync; until then it stands.
+    if (!store.queued_receipt_settings(shop_id))
+        apply_receipt_settings(store, receipt_settings);
     store.upsert_menu(categories_of(menu));
     point_menu_images(photos_from, store, shop_id, menu);
     store.set_setting(SETTING_MENU_VERSION, menu_version(menu));

@@ -13,18 +13,19 @@ class ApiClient;
 class LocalDB;
 
 struct FlushResult {
-    int succeeded = 0; // bills, voids and counter closes together
+    int succeeded = 0; // bills, voids, counter closes and receipt settings together
     int failed = 0;
     std::optional<std::string> last_error;
 };
 
 // Posts every queued bill (oldest first), then every queued void, then every queued counter close,
-// each once; accepted rows leave their queue, refused ones stay for the next flush. A payload that
+// then the shop's queued receipt settings, each once; accepted rows leave their queue, refused
+// ones stay for the next flush (receipt settings the service refuses for good are dropped). A payload that
 // is not JSON ends the flush. Accepted rows are marked in short batches between posts, all of them
 // before the flush returns or throws; a row that could not be marked counts as failed.
 FlushResult flush_sync_queue(LocalDB &store, const ApiClient &client, const std::string &shop_id);
 
-// Rows waiting in the bill, void and counter-close queues together.
+// Rows waiting in the bill, void, counter-close and receipt-settings queues together.
 int pending_upload_count(LocalDB &store);
 
 // The status line after a flush: "Synced 3, failed 1 — HTTP 500: .... 1 pending" and the like.
@@ -37,7 +38,8 @@ void sync_menu_images(
     const ApiClient &client, LocalDB &store, const std::string &shop_id, const nlohmann::ordered_json &menu);
 
 // Fetches the shop's menu and applies it locally in order: shop name (`fallback_shop_name` when
-// the menu has none), receipt settings, the menu itself, photos. Returns the menu.
+// the menu has none), receipt settings (unless a change of this PC still waits to be sent), the
+// menu itself, photos. Returns the menu.
 nlohmann::ordered_json download_menu(const ApiClient &client, LocalDB &store, const std::string &shop_id,
     const std::string &fallback_shop_name);
 

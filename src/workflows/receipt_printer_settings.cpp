@@ -1,10 +1,12 @@
 #include "workflows/receipt_printer_settings.h"
 
+#include "billing/upi_intent.h"
 #include "core/decimal.h"
 #include "core/errors.h"
 #include "core/utf8_text.h"
 #include "db/local_db.h"
 #include "services/api_client.h"
+#include "services/api_error.h"
 #include "services/printer.h"
 #include "services/receipt_settings.h"
 
@@ -49,38 +51,89 @@ ReceiptFields load_receipt_fields(const LocalDB *store)
     fields.phone = store->get_setting(SETTING_RECEIPT_PHONE, "");
     fields.gstin = store->get_setting(SETTING_GSTIN, "");
     fields.gst_rate = shop_gst_rate_text(*store);
+    fields.upi_vpa = store->get_setting(SETTING_UPI_VPA, "");
+    fields.upi_payee_name = store->get_setting(SETTING_UPI_PAYEE_NAME, "");
+    fields.upi_qr_every_bill = store->get_setting(SETTING_UPI_QR_EVERY_BILL, "0") == "1";
     return fields;
+}
+
+std::optional<FieldProblem> receipt_fields_problem(const ReceiptFields &typed)
+{
+    const std::string rate = trim(typed.gst_rate);
+    Decimal parsed;
+    if (!rate.empty() && !Decimal::try_parse(rate, parsed))
+        return FieldProblem { QStringLiteral("GST rate"),
+            QStringLiteral("Enter a valid GST rate (e.g. 5).") };
+    const std::string vpa = trim(typed.upi_vpa);
+    if (!vpa.empty() && !is_valid_upi_vpa(vpa))
+        return FieldProblem { QStringLiteral("UPI ID"),
+            QStringLiteral("Enter the shop's UPI ID as name@bank, for example chaicorner@okaxis: letters, "
+                           "digits, dots, hyphens or underscores, then one @ and the bank's handle. "
+                           "Leave it empty for no UPI code on bills.") };
+    return std::nullopt;
 }
 
 nlohmann::ordered_json receipt_settings_body(const ReceiptFields &typed)
 {
+    if (const auto problem = receipt_fields_problem(typed))
+        throw UserError(problem->text.toStdString());
     std::string rate_text = trim(typed.gst_rate);
     if (rate_text.empty())
         rate_text = DEFAULT_GST_RATE;
-    Decimal rate;
-    if (!Decimal::try_parse(rate_text, rate))
-        throw UserError("Enter a valid GST rate (e.g. 5).");
     return {
         { "receipt_template",
             typed.receipt_template.empty() ? std::string(DEFAULT_RECEIPT_TEMPLATE) : typed.receipt_template },
         { "address", text_or_null(trim(typed.address)) },
         { "receipt_phone", text_or_null(trim(typed.phone)) },
         { "gstin", text_or_null(upper(trim(typed.gstin))) },
-        { "gst_rate", rate.to_string() },
+        { "gst_rate", Decimal::parse(rate_text).to_string() },
+        { SETTING_UPI_VPA, text_or_null(trim(typed.upi_vpa)) },
+        { SETTING_UPI_PAYEE_NAME, text_or_null(trim(typed.upi_payee_name)) },
+        { SETTING_UPI_QR_EVERY_BILL, typed.upi_qr_every_bill },
     };
 }
 
-bool save_receipt_settings(
+ReceiptSaveOutcome save_receipt_settings(
     LocalDB &store, const ApiClient &api, const std::string &shop_id, const nlohmann::ordered_json &body)
 {
-    apply_receipt_settings(store, body);
+    const std::string queued
+        = store.save_receipt_settings_locally(shop_id, body, receipt_settings_values(body));
+    nlohmann::ordered_json answer;
     try {
-        apply_receipt_settings(store, api.update_receipt_settings(shop_id, body));
+        answer = api.update_receipt_settings(shop_id, body);
+    } catch (const ApiError &error) {
+        if (!refused_for_good(error.status()))
+            return { ReceiptSaveOutcome::State::queued, {} };
+        store.drop_queued_receipt_settings(queued);
+        return { ReceiptSaveOutcome::State::refused, error.detail().empty() ? error.what() : error.detail() };
     } catch (const std::exception &) {
-        // The next menu download brings the service's copy; billing goes on with the local one.
-        return false;
+        return { ReceiptSaveOutcome::State::queued, {} };
     }
-    return true;
+    SettingValues stored;
+    try {
+        stored = receipt_settings_values(answer);
+    } catch (const UserError &) {
+        // An answer this PC cannot print from; the body goes out again with the next sync.
+        return { ReceiptSaveOutcome::State::queued, {} };
+    }
+    store.finish_receipt_settings_upload(queued, stored);
+    return { ReceiptSaveOutcome::State::sent, {} };
+}
+
+QString receipt_save_message(const ReceiptSaveOutcome &outcome)
+{
+    switch (outcome.state) {
+    case ReceiptSaveOutcome::State::sent:
+        return QStringLiteral("Receipt settings saved. They will print on bills from this POS.");
+    case ReceiptSaveOutcome::State::queued:
+        return QStringLiteral(
+            "Receipt settings saved on this PC. They will be sent to the cloud service with the next sync.");
+    case ReceiptSaveOutcome::State::refused:
+        break;
+    }
+    return QStringLiteral("Receipt settings saved on this PC only: the cloud service refused them (%1). "
+                          "The next menu download brings back the service's copy.")
+        .arg(QString::fromStdString(outcome.refusal));
 }
 
 std::vector<PrinterEntry> printer_entries(const std::vector<std::string> &installed, const std::string &keep)

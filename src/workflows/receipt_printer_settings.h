@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,20 +40,44 @@ struct ReceiptFields {
     std::string phone;
     std::string gstin;
     std::string gst_rate = DEFAULT_GST_RATE;
+    std::string upi_vpa; // empty: no UPI code
+    std::string upi_payee_name;
+    bool upi_qr_every_bill = false;
 };
 
 // The local settings, an empty value counting as its default; all defaults without a store.
 ReceiptFields load_receipt_fields(const LocalDB *store);
 
+// What is wrong with a typed field, under the title of the box that says so.
+struct FieldProblem {
+    QString title;
+    QString text;
+};
+// The first field that cannot be saved: a rate that is not a finite decimal number, a UPI ID that
+// is not `name@bank`. None when all can.
+std::optional<FieldProblem> receipt_fields_problem(const ReceiptFields &typed);
+
 // The body the service stores: texts trimmed (empty ones null), the GSTIN in capitals, the
-// rate as decimal text ("5" for an empty field). Throws UserError for a rate that is not a
-// finite decimal number.
+// rate as decimal text ("5" for an empty field), the every-bill flag as true or false. Throws
+// UserError with the problem's text for fields that cannot be saved.
 nlohmann::ordered_json receipt_settings_body(const ReceiptFields &typed);
 
-// Stores the body locally at once, then sends it and stores the service's answer over it.
-// A failing service leaves the local values as saved; the answer tells whether it took them.
-bool save_receipt_settings(
+struct ReceiptSaveOutcome {
+    enum class State {
+        sent, // the service stored them; its answer is stored here
+        queued, // saved on this PC; the service could not be reached and gets them with the next sync
+        refused, // saved on this PC only; the service refused them and the next menu download
+                 // brings its copy back
+    };
+    State state;
+    std::string refusal; // the service's words, when refused
+};
+// Stores the body locally and queues it at once, then sends it and stores the service's answer
+// over the local values. Only the local store's failures raise.
+ReceiptSaveOutcome save_receipt_settings(
     LocalDB &store, const ApiClient &api, const std::string &shop_id, const nlohmann::ordered_json &body);
+// The "Saved" box's text for the outcome.
+QString receipt_save_message(const ReceiptSaveOutcome &outcome);
 
 struct PrinterEntry {
     std::string label;

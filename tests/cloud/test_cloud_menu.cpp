@@ -239,7 +239,8 @@ TEST_F(CloudMenuTest, ReceiptSettingsOnBothPaths)
     const Json stored = manager->update_receipt_settings(DEMO_SHOP, body);
     EXPECT_EQ(stored,
         Json::parse(R"({"receipt_template": "gst_igst", "address": "12 MG Road", "receipt_phone": null,
-                                      "gstin": "29ABCDE1234F1Z5", "gst_rate": "12.5"})"));
+                                      "gstin": "29ABCDE1234F1Z5", "gst_rate": "12.5", "upi_vpa": null,
+                                      "upi_payee_name": null, "upi_qr_every_bill": false})"));
     EXPECT_EQ(manager->get_receipt_settings(DEMO_SHOP), stored);
     EXPECT_EQ(signed_in(DEMO_CASHIER)->fetch_menu(DEMO_SHOP)["receipt"], stored);
 
@@ -260,6 +261,10 @@ TEST_F(CloudMenuTest, ReceiptSettingsOnBothPaths)
                 "98\x1b"
                 "p" } } },
         { "address not text", { { "address", 12 } } },
+        { "not a upi id", { { "upi_vpa", "chai corner" } } },
+        { "upi id without a handle", { { "upi_vpa", "chai@" } } },
+        { "payee with a control", { { "upi_payee_name", "Chai\x1b" } } },
+        { "every-bill flag as text", { { "upi_qr_every_bill", "yes" } } },
     };
     for (const auto &c : invalid) {
         try {
@@ -271,6 +276,30 @@ TEST_F(CloudMenuTest, ReceiptSettingsOnBothPaths)
         }
     }
     EXPECT_EQ(refusal([&] { signed_in(DEMO_CASHIER)->get_receipt_settings(DEMO_SHOP); }), 403);
+}
+
+TEST_F(CloudMenuTest, UpiSettingsAreStoredReturnedAndReachTheCashiersMenu)
+{
+    auto owner = signed_in(DEMO_OWNER);
+    const Json stored = owner->update_receipt_settings(DEMO_SHOP,
+        Json { { "upi_vpa", " chai.corner@okaxis " }, { "upi_payee_name", " Chai & Snacks " },
+            { "upi_qr_every_bill", true } });
+    EXPECT_EQ(stored["upi_vpa"], "chai.corner@okaxis");
+    EXPECT_EQ(stored["upi_payee_name"], "Chai & Snacks");
+    EXPECT_EQ(stored["upi_qr_every_bill"], true);
+    EXPECT_EQ(stored["receipt_template"], "gst_cgst_sgst") << "members left out keep their values";
+    EXPECT_EQ(signed_in(DEMO_CASHIER)->fetch_menu(DEMO_SHOP)["receipt"], stored);
+
+    // A body of an older POS, without the UPI members, leaves them as they are.
+    const Json older = owner->update_receipt_settings(DEMO_SHOP, Json { { "address", "Station Road" } });
+    EXPECT_EQ(older["upi_vpa"], "chai.corner@okaxis");
+    EXPECT_EQ(older["upi_qr_every_bill"], true);
+
+    const Json cleared = owner->update_receipt_settings(DEMO_SHOP,
+        Json { { "upi_vpa", "" }, { "upi_payee_name", nullptr }, { "upi_qr_every_bill", nullptr } });
+    EXPECT_EQ(cleared["upi_vpa"], nullptr);
+    EXPECT_EQ(cleared["upi_payee_name"], nullptr);
+    EXPECT_EQ(cleared["upi_qr_every_bill"], false);
 }
 
 } // namespace

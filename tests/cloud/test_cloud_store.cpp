@@ -10,6 +10,7 @@
 
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 namespace brewnest::testing {
 namespace {
@@ -82,8 +83,9 @@ TEST_F(CloudStoreTest, ConcurrentWritesCommitTogetherAndARefusedOneIsUndoneAlone
 TEST_F(CloudStoreTest, WhatAWriterWasToldIsSeenByTheNextRead)
 {
     store->write([](cloud::Database &db) {
-        cloud::execute(db, "INSERT INTO shops (id, name, timezone, owner_group, created_at) "
-                           "VALUES ('S1', 'n', 'z', 'g', 't')");
+        cloud::execute(db,
+            "INSERT INTO shops (id, name, timezone, owner_group, created_at) "
+            "VALUES ('S1', 'n', 'z', 'g', 't')");
     });
     EXPECT_EQ(count("SELECT COUNT(*) FROM shops"), 1);
 }
@@ -131,6 +133,41 @@ TEST_F(CloudStoreTest, FailureCountsPerKeyAreStoredAndCleared)
     store->write([&](cloud::Database &db) { cloud::clear_login_failures(db, keys); });
     EXPECT_EQ(wait(keys, now), 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM login_failures"), 0);
+}
+
+TEST(CloudStoreUpgrade, ReceiptSettingsOfAnOlderStoreGainTheUpiColumnsAndKeepTheirValues)
+{
+    if (testing_on_postgresql() && !PostgresServer::shared())
+        GTEST_SKIP() << PostgresServer::missing();
+    TempDir dir;
+    const std::string url
+        = testing_on_postgresql() ? PostgresServer::shared()->new_database() : std::string();
+    const auto open_storage = [&] {
+        return url.empty() ? cloud::sqlite_storage(dir.file("data")) : cloud::postgresql_storage(url);
+    };
+    {
+        // The schema as the release before the UPI settings left it.
+        const auto older = open_storage();
+        const auto db = older->open_writer();
+        db->exec(older->migrations().at(0));
+        db->exec(older->migrations().at(1));
+        db->exec("CREATE TABLE schema_version (version INTEGER NOT NULL)");
+        db->exec("INSERT INTO schema_version (version) VALUES (2)");
+        db->exec("INSERT INTO receipt_settings (shop_id, receipt_template, address, gst_rate) "
+                 "VALUES ('S1', 'gst_igst', 'MG Road', '12')");
+    }
+    CloudStore store(open_storage(), dir.file("photos"));
+    const std::vector<std::string> settings = store.read([](cloud::Database &db) {
+        cloud::Rows rows = cloud::query(db,
+            "SELECT receipt_template, address, gst_rate, upi_vpa, upi_qr_every_bill FROM receipt_settings "
+            "WHERE shop_id = 'S1'");
+        if (!rows.executeStep())
+            return std::vector<std::string> {};
+        return std::vector<std::string> { rows.getColumn(0).getString(), rows.getColumn(1).getString(),
+            rows.getColumn(2).getString(), rows.getColumn(3).isNull() ? "null" : "set",
+            std::to_string(rows.getColumn(4).getInt64()) };
+    });
+    EXPECT_EQ(settings, (std::vector<std::string> { "gst_igst", "MG Road", "12", "null", "0" }));
 }
 
 } // namespace

@@ -77,7 +77,8 @@ TEST_F(ReceiptPanelTest, SavesLocallyAndStoresTheServiceAnswerOverIt)
     ASSERT_EQ(server.requests_to(OWNER_PATH).size(), 1u);
     EXPECT_EQ(
         Json::parse(server.requests_to(OWNER_PATH)[0].body), Json::parse(R"({"receipt_template": "gst_igst",
-        "address": "12 MG Road", "receipt_phone": null, "gstin": "29ABCDE1234F1Z5", "gst_rate": "12.5"})"));
+        "address": "12 MG Road", "receipt_phone": null, "gstin": "29ABCDE1234F1Z5", "gst_rate": "12.5",
+        "upi_vpa": null, "upi_payee_name": null, "upi_qr_every_bill": false})"));
     EXPECT_EQ(setting("shop_address"), "12 MG Road, Bengaluru");
     EXPECT_EQ(setting("receipt_phone"), "");
     EXPECT_EQ(setting("gstin"), "29ABCDE1234F1Z5");
@@ -87,25 +88,94 @@ TEST_F(ReceiptPanelTest, SavesLocallyAndStoresTheServiceAnswerOverIt)
     EXPECT_EQ(answers.seen()[0].text,
         QStringLiteral("Receipt settings saved. They will print on bills from this POS."));
     EXPECT_THAT(label_texts(page, "kvValue").toStdString(), HasSubstr("GST \u2014 IGST"));
+    EXPECT_EQ(field("receiptAddress")->text(), QStringLiteral("12 MG Road, Bengaluru"))
+        << "the fields show what is stored";
+    EXPECT_EQ(db.queued_receipt_settings_count(), 0);
 }
 
-TEST_F(ReceiptPanelTest, KeepsTheLocalSaveWhenTheServiceIsDown)
+TEST_F(ReceiptPanelTest, KeepsAndQueuesTheLocalSaveWhenTheServiceIsDown)
 {
     RefusingPort down;
     bind(down.base_url());
     choose_template("gst_cgst_sgst");
     fill("receiptAddress", "Station Road");
-    fill("receiptGstin", "");
+    fill("receiptGstin", "29abcde1234f1z5");
     fill("receiptGstRate", "");
     answers.box();
     button_with_text(page, QStringLiteral("Save receipt settings"))->click();
 
     EXPECT_EQ(setting("receipt_template"), "gst_cgst_sgst");
     EXPECT_EQ(setting("shop_address"), "Station Road");
-    EXPECT_EQ(setting("gstin"), "");
+    EXPECT_EQ(setting("gstin"), "29ABCDE1234F1Z5");
     EXPECT_EQ(setting("gst_rate"), "5") << "an empty rate field saves 5";
+    EXPECT_EQ(field("receiptGstin")->text(), QStringLiteral("29ABCDE1234F1Z5"));
     ASSERT_EQ(answers.seen().size(), 1u);
     EXPECT_EQ(answers.seen()[0].title, QStringLiteral("Saved"));
+    EXPECT_EQ(answers.seen()[0].text,
+        QStringLiteral(
+            "Receipt settings saved on this PC. They will be sent to the cloud service with the next sync."));
+    const auto queued = db.queued_receipt_settings("S1");
+    ASSERT_TRUE(queued.has_value());
+    EXPECT_EQ(Json::parse(queued->payload)["gstin"], "29ABCDE1234F1Z5");
+}
+
+TEST_F(ReceiptPanelTest, UpiIdIsCheckedAndSavedWithThePayeeAndTheEveryBillChoice)
+{
+    TestHttpServer server;
+    server.answer("PUT", OWNER_PATH, ScriptedAnswer::json(200, R"({"receipt_template": "simple",
+        "address": null, "receipt_phone": null, "gstin": null, "gst_rate": "5",
+        "upi_vpa": "chai.corner@okaxis", "upi_payee_name": "Chai Corner", "upi_qr_every_bill": true})"));
+    bind(server.base_url());
+    for (const char *vpa : { "chaicorner", "chai corner@okaxis", "chai@ok@axis" }) {
+        fill("receiptUpiVpa", vpa);
+        answers.box();
+        button_with_text(page, QStringLiteral("Save receipt settings"))->click();
+        ASSERT_FALSE(answers.seen().empty());
+        EXPECT_EQ(answers.seen().back().title, QStringLiteral("UPI ID")) << vpa;
+        EXPECT_THAT(answers.seen().back().text.toStdString(), HasSubstr("name@bank")) << vpa;
+    }
+    EXPECT_TRUE(server.requests_to(OWNER_PATH).empty());
+    EXPECT_EQ(setting("upi_vpa"), "<missing>");
+
+    fill("receiptUpiVpa", " chai.corner@okaxis ");
+    fill("receiptUpiPayee", " Chai Corner ");
+    QTest::mouseClick(child<QCheckBox>(page, "receiptUpiEveryBill"), Qt::LeftButton, {},
+        QPoint(8, child<QCheckBox>(page, "receiptUpiEveryBill")->height() / 2));
+    answers.box();
+    button_with_text(page, QStringLiteral("Save receipt settings"))->click();
+    ASSERT_EQ(server.requests_to(OWNER_PATH).size(), 1u);
+    const Json sent = Json::parse(server.requests_to(OWNER_PATH)[0].body);
+    EXPECT_EQ(sent["upi_vpa"], "chai.corner@okaxis");
+    EXPECT_EQ(sent["upi_payee_name"], "Chai Corner");
+    EXPECT_EQ(sent["upi_qr_every_bill"], true);
+    EXPECT_EQ(setting("upi_vpa"), "chai.corner@okaxis");
+    EXPECT_EQ(setting("upi_payee_name"), "Chai Corner");
+    EXPECT_EQ(setting("upi_qr_every_bill"), "1");
+    EXPECT_EQ(answers.seen().back().title, QStringLiteral("Saved"));
+
+    // Loaded back as stored.
+    db.set_setting("upi_qr_every_bill", "0");
+    page.refresh(true);
+    EXPECT_EQ(field("receiptUpiVpa")->text(), QStringLiteral("chai.corner@okaxis"));
+    EXPECT_FALSE(child<QCheckBox>(page, "receiptUpiEveryBill")->isChecked());
+}
+
+TEST_F(ReceiptPanelTest, ARefusalOfTheServiceIsToldAndNothingStaysQueued)
+{
+    TestHttpServer server;
+    server.answer("PUT", OWNER_PATH,
+        ScriptedAnswer::json(422, R"({"detail": [{"type": "string_too_long", "loc": ["body", "address"],
+            "msg": "String is too long"}]})"));
+    bind(server.base_url());
+    fill("receiptAddress", "Station Road");
+    answers.box();
+    button_with_text(page, QStringLiteral("Save receipt settings"))->click();
+    ASSERT_EQ(answers.seen().size(), 1u);
+    EXPECT_EQ(answers.seen()[0].title, QStringLiteral("Receipt settings"));
+    EXPECT_THAT(answers.seen()[0].text.toStdString(), HasSubstr("saved on this PC only"));
+    EXPECT_THAT(answers.seen()[0].text.toStdString(), HasSubstr("String is too long"));
+    EXPECT_EQ(setting("shop_address"), "Station Road");
+    EXPECT_EQ(db.queued_receipt_settings_count(), 0) << "sending it again cannot help";
 }
 
 TEST_F(ReceiptPanelTest, RefusesARateThatIsNoNumberAndSignedOutSaves)
@@ -202,8 +272,8 @@ TEST_F(ReceiptPanelTest, PrinterCardSavesOnThisPcOnly)
     EXPECT_EQ(printer->count(), 3) << "CUPS is not running: 'none', the saved printer and 'Network printer…'";
     EXPECT_EQ(printer->currentText(), QStringLiteral("Counter TM-T82"));
     EXPECT_EQ(combo("printerPaper")->currentData().toString(), QStringLiteral("58"));
-    auto *cut = page.receipt_panel()->findChildren<QCheckBox *>()[0];
-    auto *drawer = page.receipt_panel()->findChildren<QCheckBox *>()[1];
+    auto *cut = child<QCheckBox>(page, "printerCut");
+    auto *drawer = child<QCheckBox>(page, "printerDrawer");
     EXPECT_TRUE(cut->isChecked()) << "cutting is on when the key is missing";
     EXPECT_FALSE(drawer->isChecked()) << "ticked only for exactly 1";
 
@@ -279,8 +349,9 @@ TEST_F(ReceiptPanelTest, TestPrintNeedsAPrinterAndSavesTheChoicesEvenWhenItFails
     ASSERT_EQ(answers.seen().size(), 2u);
     EXPECT_EQ(answers.seen()[1].icon, QMessageBox::Warning);
     EXPECT_EQ(answers.seen()[1].text,
-        QStringLiteral("Printer not ready (Counter): the CUPS server /nonexistent/tillowave-test-cups.sock is "
-                       "not running."));
+        QStringLiteral(
+            "Printer not ready (Counter): the CUPS server /nonexistent/tillowave-test-cups.sock is "
+            "not running."));
     EXPECT_EQ(setting(SETTING_PAPER), "80");
 }
 

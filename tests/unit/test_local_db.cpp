@@ -60,8 +60,9 @@ std::string snapshot(SQLite::Database &conn)
 }
 
 // Every table the schema defines (the nine of the data model).
-const std::vector<std::string> TABLES = { "bill_items", "bills", "categories", "close_queue",
-    "counter_closes", "day_expenses", "items", "settings", "sync_queue", "void_queue" };
+const std::vector<std::string> TABLES
+    = { "bill_items", "bills", "categories", "close_queue", "counter_closes", "day_expenses", "items",
+          "receipt_settings_queue", "settings", "sync_queue", "void_queue" };
 
 const std::vector<std::string> COUNTER_CLOSES_COLUMNS = { "id", "biz_date", "cashier", "petty_cash",
     "sales_cash", "sales_upi", "sales_total", "complimentary_value", "expenses_total", "counted_cash",

@@ -220,6 +220,66 @@ TEST(BillReceipt, ACounterCodeGetsItsRowUnderTheBillNumber)
     EXPECT_EQ(*(number + 1), "Counter: A");
 }
 
+TEST(BillReceipt, AUpiBillEndsWithItsPaymentLinkAndUpiIdBeforeTheFooter)
+{
+    ReceiptLayout layout;
+    layout.upi_vpa = "chai.corner@okaxis";
+    layout.upi_payee_name = "Chai & Snacks";
+    const BillForReceipt bill { "T-0042", "2024-05-01T15:50:00", TEA_AND_LASSI, Decimal(), d("44.00"), "upi",
+        "" };
+    const std::vector<std::string> rows = rows_of(bill_receipt_text(layout, bill));
+    const std::vector<std::string> tail(rows.end() - 5, rows.end());
+    EXPECT_EQ(tail,
+        (std::vector<std::string> { std::string(32, '='), "       Scan to pay by UPI       ",
+            "upi://pay?pa=chai.corner%40okaxis&pn=Chai%20%26%20Snacks&am=44.00&cu=INR&tn=Bill%20T-0042",
+            "   UPI ID: chai.corner@okaxis   ", "     Thank you! Visit again     " }));
+    EXPECT_EQ(rows[rows.size() - 6], "Payment: UPI");
+
+    const std::vector<std::string> wide = rows_of(bill_receipt_text(
+        [&] {
+            ReceiptLayout at48 = layout;
+            at48.width = 48;
+            return at48;
+        }(),
+        bill));
+    EXPECT_EQ(
+        wide[wide.size() - 2], std::string(11, ' ') + "UPI ID: chai.corner@okaxis" + std::string(11, ' '));
+}
+
+TEST(BillReceipt, TheUpiCodeIsPrintedOnlyWhenThereIsSomethingToPayToAValidUpiId)
+{
+    struct Case {
+        const char *what;
+        const char *vpa;
+        bool every_bill;
+        const char *mode;
+        const char *total;
+        bool printed;
+    };
+    const Case cases[] = {
+        { "upi bill", "chai@okaxis", false, "upi", "44.00", true },
+        { "mode in capitals", "chai@okaxis", false, "UPI", "44.00", true },
+        { "cash bill", "chai@okaxis", false, "cash", "44.00", false },
+        { "cash bill, every bill", "chai@okaxis", true, "cash", "44.00", true },
+        { "complimentary, every bill", "chai@okaxis", true, "complimentary", "0", false },
+        { "nothing to pay", "chai@okaxis", false, "upi", "0.00", false },
+        { "below a paisa", "chai@okaxis", false, "upi", "0.004", false },
+        { "no upi id", "", true, "upi", "44.00", false },
+        { "not a upi id", "chai corner", false, "upi", "44.00", false },
+    };
+    for (const Case &c : cases) {
+        ReceiptLayout layout;
+        layout.upi_vpa = c.vpa;
+        layout.upi_qr_every_bill = c.every_bill;
+        const BillForReceipt bill { "T-0042", "2024-05-01T15:50:00", TEA_AND_LASSI, Decimal(), d(c.total),
+            c.mode, "" };
+        const std::string text = bill_receipt_text(layout, bill);
+        EXPECT_EQ(row_starting(text, "upi://pay?") != "<none>", c.printed) << c.what;
+        EXPECT_EQ(text.find("Scan to pay by UPI") != std::string::npos, c.printed) << c.what;
+        EXPECT_EQ(brewnest::receipt_upi(layout, bill).has_value(), c.printed) << c.what;
+    }
+}
+
 TEST(FormatReceipt, LineRowsAreCutToTheLabelWidth)
 {
     const std::string text = format_receipt("Chai", "", "T-0001", "2024-05-01T15:50:00",

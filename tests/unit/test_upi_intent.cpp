@@ -85,3 +85,25 @@ TEST(UpiPaymentLink, RefusesAnInvalidIdOrAnAmountOfNothing)
     EXPECT_THROW(upi_payment_link("chai@okaxis", "Chai", Decimal::parse("0.004"), "T-1"), UserError);
     EXPECT_THROW(upi_payment_link("chai@okaxis", "Chai", Decimal(-5), "T-1"), UserError);
 }
+
+TEST(UpiPaymentLinkRow, IsAWholeRowOfALinkOnly)
+{
+    struct Case {
+        const char *row;
+        bool link;
+    };
+    const Case cases[] = {
+        { "upi://pay?pa=chai%40okaxis&pn=Chai&am=65.00&cu=INR&tn=Bill%20T-0042", true },
+        { "upi://pay?", true },
+        { "", false },
+        { "upi://pay", false },
+        { "UPI://pay?pa=chai%40okaxis", false },
+        { " upi://pay?pa=chai%40okaxis", false }, // a centred row is text
+        { "upi://pay?pa=chai%40okaxis x2      65.00", false },
+        { "upi://pay?pa=chai\t", false },
+        { "upi://pay?pa=chai\x7f", false },
+        { "Pay upi://pay?pa=chai%40okaxis", false },
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(brewnest::is_upi_payment_link(c.row), c.link) << "'" << c.row << "'";
+}

@@ -7,6 +7,7 @@
 #include "services/spooler.h"
 #include "ui/admin/admin_widgets.h"
 #include "ui/theme/design.h"
+#include "ui/user_action.h"
 #include "workflows/receipt_printer_settings.h"
 
 #include <QCheckBox>
@@ -80,6 +81,13 @@ AdminReceiptPanel::AdminReceiptPanel(QWidget *parent)
     receipt_form->addRow(QStringLiteral("Phone"), phone_);
     receipt_form->addRow(QStringLiteral("GSTIN"), gstin_);
     receipt_form->addRow(QStringLiteral("Fallback GST %"), rate_);
+    upi_vpa_ = line_edit("receiptUpiVpa", QStringLiteral("shopname@bank, for the QR code on UPI bills"));
+    upi_payee_ = line_edit("receiptUpiPayee", QStringLiteral("Name the customer's UPI app shows"));
+    upi_every_bill_ = new QCheckBox(QStringLiteral("Print the UPI QR code on every bill"));
+    upi_every_bill_->setObjectName(QStringLiteral("receiptUpiEveryBill"));
+    receipt_form->addRow(QStringLiteral("UPI ID"), upi_vpa_);
+    receipt_form->addRow(QStringLiteral("UPI payee name"), upi_payee_);
+    receipt_form->addRow(upi_every_bill_);
     receipt.layout->addLayout(receipt_form);
     auto *save_receipt = pointing_button(QStringLiteral("Save receipt settings"), "adminPrimary");
     receipt.layout->addLayout(right_aligned({ save_receipt }));
@@ -104,6 +112,8 @@ AdminReceiptPanel::AdminReceiptPanel(QWidget *parent)
     paper_->addItem(QStringLiteral("80 mm (48 characters)"), QStringLiteral("80"));
     cut_ = new QCheckBox(QStringLiteral("Cut paper after each bill"));
     drawer_ = new QCheckBox(QStringLiteral("Open cash drawer on cash bills"));
+    cut_->setObjectName(QStringLiteral("printerCut"));
+    drawer_->setObjectName(QStringLiteral("printerDrawer"));
     address_field_ = line_edit("printerAddress", QStringLiteral("192.168.1.50 or 192.168.1.50:9100"));
     printer_form->addRow(QStringLiteral("Printer"), printer_row);
     printer_form->addRow(QStringLiteral("Address"), address_field_);
@@ -145,7 +155,12 @@ QString AdminReceiptPanel::template_text() const
 
 void AdminReceiptPanel::_load_receipt()
 {
-    const ReceiptFields fields = load_receipt_fields(db_);
+    _show_receipt_fields(load_receipt_fields(db_));
+    _load_printer();
+}
+
+void AdminReceiptPanel::_show_receipt_fields(const ReceiptFields &fields)
+{
     const int index = template_->findData(QString::fromStdString(fields.receipt_template));
     {
         const QSignalBlocker blocker(template_);
@@ -155,8 +170,10 @@ void AdminReceiptPanel::_load_receipt()
     phone_->setText(QString::fromStdString(fields.phone));
     gstin_->setText(QString::fromStdString(fields.gstin));
     rate_->setText(QString::fromStdString(fields.gst_rate));
+    upi_vpa_->setText(QString::fromStdString(fields.upi_vpa));
+    upi_payee_->setText(QString::fromStdString(fields.upi_payee_name));
+    upi_every_bill_->setChecked(fields.upi_qr_every_bill);
     _on_template();
-    _load_printer();
 }
 
 void AdminReceiptPanel::_on_template()
@@ -182,23 +199,25 @@ void AdminReceiptPanel::_save_receipt()
     typed.phone = trimmed(phone_);
     typed.gstin = trimmed(gstin_);
     typed.gst_rate = trimmed(rate_);
-    nlohmann::ordered_json body;
-    try {
-        body = receipt_settings_body(typed);
-    } catch (const UserError &error) {
-        QMessageBox::warning(this, QStringLiteral("GST rate"), QString::fromUtf8(error.what()));
+    typed.upi_vpa = trimmed(upi_vpa_);
+    typed.upi_payee_name = trimmed(upi_payee_);
+    typed.upi_qr_every_bill = upi_every_bill_->isChecked();
+    if (const auto problem = receipt_fields_problem(typed)) {
+        QMessageBox::warning(this, problem->title, problem->text);
         return;
     }
-    try {
-        save_receipt_settings(*db_, *api_, shop_id_, body);
-    } catch (const std::exception &error) {
-        // Only the local store can fail here; the service's refusal is ignored by design.
-        QMessageBox::warning(this, QStringLiteral("Receipt settings"), QString::fromUtf8(error.what()));
+    std::optional<ReceiptSaveOutcome> outcome;
+    if (!run_user_action(this, QStringLiteral("Receipt settings"),
+            [&] { outcome = save_receipt_settings(*db_, *api_, shop_id_, receipt_settings_body(typed)); }))
         return;
-    }
+    // The fields show what is stored now: the GSTIN in capitals, the service's copy when it answered.
+    _show_receipt_fields(load_receipt_fields(db_));
     emit receipt_saved();
-    QMessageBox::information(this, QStringLiteral("Saved"),
-        QStringLiteral("Receipt settings saved. They will print on bills from this POS."));
+    const QString message = receipt_save_message(*outcome);
+    if (outcome->state == ReceiptSaveOutcome::State::refused)
+        QMessageBox::warning(this, QStringLiteral("Receipt settings"), message);
+    else
+        QMessageBox::information(this, QStringLiteral("Saved"), message);
 }
 
 void AdminReceiptPanel::_reload_printers()

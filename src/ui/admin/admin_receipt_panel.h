@@ -18,6 +18,7 @@ namespace brewnest {
 
 class ApiClient;
 class LocalDB;
+struct ReceiptFields;
 
 class AdminReceiptPanel : public QWidget {
     Q_OBJECT
@@ -51,6 +52,10 @@ private:
     QLineEdit *phone_ = nullptr;
     QLineEdit *gstin_ = nullptr;
     QLineEdit *rate_ = nullptr;
+    QLineEdit *upi_vpa_ = nullptr;
+    QLineEdit *upi_payee_ = nullptr;
+    QCheckBox *upi_every_bill_ = nullptr;
+    void _show_receipt_fields(const ReceiptFields &fields);
     void _on_printer_choice();
     // The setting for the card's choice; warns and gives none when the typed address does not read.
     std::optional<std::string> _chosen_printer();
