@@ -149,10 +149,11 @@ TEST(CloudStoreUpgrade, ReceiptSettingsOfAnOlderStoreGainTheUpiColumnsAndKeepThe
         // The schema as the release before the UPI settings left it.
         const auto older = open_storage();
         const auto db = older->open_writer();
-        db->exec(older->migrations().at(0));
-        db->exec(older->migrations().at(1));
+        constexpr int BEFORE_UPI = 3;
+        for (int step = 0; step < BEFORE_UPI; ++step)
+            db->exec(older->migrations().at(step));
         db->exec("CREATE TABLE schema_version (version INTEGER NOT NULL)");
-        db->exec("INSERT INTO schema_version (version) VALUES (2)");
+        db->exec("INSERT INTO schema_version (version) VALUES (" + std::to_string(BEFORE_UPI) + ")");
         db->exec("INSERT INTO receipt_settings (shop_id, receipt_template, address, gst_rate) "
                  "VALUES ('S1', 'gst_igst', 'MG Road', '12')");
     }
