@@ -1,53 +1,104 @@
-// Rebuilding the item grid as a search keystroke does: read the store, build every card (with
-// its thumbnail in the photo view), lay the grid out and delete the old cards. Offscreen.
+// The billing grid at 500, 2,000 and 5,000 items, each with its own stored photo: a search
+// keystroke, a reload, the photo view's first show, and the start-up of the window to its login
+// page, each beside its floor; then the peak memory of the process. Offscreen.
+//
+// Floors, the same work at the same scale without widgets: a keystroke must at least ask the
+// store whether it changed and match every name of the selection against the search; a reload
+// must read the selection from the store and match it; the start-up floor opens the store and
+// shows a window of the same frame (stack, tabs) with nothing in it.
 #include "db/local_db.h"
+#include "db_conn.h"
+#include "floor_ratios.h"
 #include "ui/billing/item_grid.h"
+#include "ui/shell/pos_window.h"
 #include "ui/theme/theme_lumo.h"
 #include "workflows/session.h"
 
 #include <benchmark/benchmark.h>
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QColor>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStackedWidget>
 #include <QStyleFactory>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
+#include <sys/resource.h>
+
 #include <iterator>
+#include <map>
 #include <memory>
+#include <vector>
 
 namespace brewnest {
 namespace {
 
-// A store of `count` items in eight categories, each with its own stored photo when asked.
-struct Shop {
-    QTemporaryDir dir;
-    std::unique_ptr<LocalDB> db;
+constexpr int SIZES[] = {500, 2000, 5000};
 
-    Shop(int count, bool photos)
+// A store of `count` items in eight categories, each with its own stored photo, written once
+// into the bench data folder and copied for each run so that nothing a run does stays.
+class Shop {
+public:
+    explicit Shop(int count)
     {
-        db = std::make_unique<LocalDB>(QDir(dir.path()).filePath(QStringLiteral("brewnest.db")).toStdString());
-        for (int i = 0; i < count; ++i) {
-            const std::string id = db->add_local_item(
-                "Item " + std::to_string(i) + (i % 3 == 0 ? " Tea" : " Snack"), Decimal(10 + i % 40),
-                "Category " + std::to_string(i % 8));
-            if (photos) {
-                QImage picture(320, 320, QImage::Format_RGB32);
-                picture.fill(QColor::fromHsv((i * 37) % 360, 160, 220));
-                const std::string path = db->item_image_path(id);
-                picture.save(QString::fromStdString(path), "JPG", 90);
-                db->set_item_image_path(id, path);
-            }
-        }
+        const QString kept = QDir(QStringLiteral(BENCH_DATA_DIR)).filePath(QStringLiteral("item-grid-%1").arg(count));
+        if (!QFile::exists(QDir(kept).filePath(QStringLiteral("done"))))
+            write(kept, count);
+        // The photo paths stored are those of the kept folder, which runs only read.
+        const QString copy = QDir(dir_.path()).filePath(QStringLiteral("brewnest.db"));
+        QFile::copy(QDir(kept).filePath(QStringLiteral("brewnest.db")), copy);
+        db_ = std::make_unique<LocalDB>(copy.toStdString());
     }
+    LocalDB &db() { return *db_; }
+    std::string path() const { return db_->path(); }
+
+private:
+    static void write(const QString &folder, int count)
+    {
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        LocalDB db(QDir(folder).filePath(QStringLiteral("brewnest.db")).toStdString());
+        testing::db_conn(db).exec("PRAGMA synchronous = OFF");
+        for (int i = 0; i < count; ++i) {
+            const std::string id = db.add_local_item("Item " + std::to_string(i) + (i % 3 == 0 ? " Tea" : " Snack"),
+                Decimal(10 + i % 40), "Category " + std::to_string(i % 8));
+            QImage picture(320, 320, QImage::Format_RGB32);
+            picture.fill(QColor::fromHsv((i * 37) % 360, 160, 220));
+            const std::string photo = db.item_image_path(id);
+            QDir().mkpath(QFileInfo(QString::fromStdString(photo)).path());
+            picture.save(QString::fromStdString(photo), "JPG", 90);
+            db.set_item_image_path(id, photo);
+        }
+        QFile done(QDir(folder).filePath(QStringLiteral("done")));
+        done.open(QIODevice::WriteOnly);
+    }
+
+    QTemporaryDir dir_;
+    std::unique_ptr<LocalDB> db_;
 };
 
-// The billing page's left column, shown at 900 × 700. Nobody is signed in: the cards' access
-// only changes their tooltip.
+Shop &shop(int count)
+{
+    static std::map<int, std::unique_ptr<Shop>> shops;
+    auto &found = shops[count];
+    if (!found)
+        found = std::make_unique<Shop>(count);
+    return *found;
+}
+
+// The billing page's left column at 1366 × 768 less the order panel. Nobody is signed in: the
+// cards' access only changes their tooltip.
 struct Page {
     explicit Page(LocalDB &db)
         : session(db)
@@ -56,12 +107,8 @@ struct Page {
         layout->addWidget(grid = new ItemGrid(db, session));
         window.resize(900, 700);
         window.show();
-    }
-    // A new grid in place of the current one.
-    void rebuild(LocalDB &db)
-    {
-        delete grid;
-        window.layout()->addWidget(grid = new ItemGrid(db, session));
+        grid->reload_categories();
+        grid->reload_items();
     }
     QLineEdit *search() const { return grid->findChild<QLineEdit *>(QStringLiteral("posSearch")); }
     QPushButton *photo_btn() const { return grid->findChild<QPushButton *>(QStringLiteral("photoViewBtn")); }
@@ -71,73 +118,193 @@ struct Page {
     ItemGrid *grid = nullptr;
 };
 
+// Runs what is posted (layout, painting, deferred deletes) as the event loop would.
 void settle()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QApplication::processEvents();
 }
 
+const QString TYPED[] = {QStringLiteral("t"), QStringLiteral("te"), QStringLiteral("tea"), QStringLiteral("te"),
+    QStringLiteral("t"), QString(), QStringLiteral("s"), QStringLiteral("sn"), QString()};
+
+// What a reload cannot do without: read the selection from the store and match each name.
+std::size_t matches(LocalDB &db, const QString &typed)
+{
+    const QString query = typed.trimmed().toLower();
+    std::size_t kept = 0;
+    for (const ItemRow &row : db.list_items(std::nullopt)) {
+        Decimal price;
+        if ((query.isEmpty() || QString::fromStdString(row.name).toLower().contains(query))
+            && Decimal::try_parse(row.price, price))
+            ++kept;
+    }
+    return kept;
+}
+
+void label(benchmark::State &state, bool photos) { state.SetLabel(photos ? "photo view" : "compact"); }
+
+void BM_SearchKeystroke(benchmark::State &state)
+{
+    const bool photos = state.range(1) != 0;
+    Page page(shop(static_cast<int>(state.range(0))).db());
+    if (photos)
+        page.photo_btn()->click();
+    for (const QString &text : TYPED) // every thumbnail in view has been prepared once
+        page.search()->setText(text);
+    settle();
+    std::size_t i = 0;
+    for (auto _ : state) {
+        page.search()->setText(TYPED[i++ % std::size(TYPED)]);
+        settle();
+    }
+    label(state, photos);
+}
+
+void BM_SearchKeystrokeFloor(benchmark::State &state)
+{
+    LocalDB &db = shop(static_cast<int>(state.range(0))).db();
+    std::vector<QString> names;
+    for (const ItemRow &row : db.list_items(std::nullopt))
+        names.push_back(QString::fromStdString(row.name).toLower());
+    std::size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(db.version());
+        const QString query = TYPED[i++ % std::size(TYPED)].trimmed().toLower();
+        std::size_t kept = 0;
+        for (const QString &name : names)
+            kept += query.isEmpty() || name.contains(query) ? 1 : 0;
+        benchmark::DoNotOptimize(kept);
+    }
+    label(state, state.range(1) != 0);
+}
+
 void BM_ReloadItems(benchmark::State &state)
 {
-    const int count = static_cast<int>(state.range(0));
     const bool photos = state.range(1) != 0;
-    Shop shop(count, photos);
-    Page page(*shop.db);
-    page.grid->reload_categories();
+    Page page(shop(static_cast<int>(state.range(0))).db());
     if (photos)
-        page.photo_btn()->click(); // turns the photo view on; fills the thumbnail cache once
+        page.photo_btn()->click();
     settle();
     for (auto _ : state) {
         page.grid->reload_items();
         settle();
     }
-    state.SetLabel(photos ? "photo view" : "compact");
+    label(state, photos);
 }
-BENCHMARK(BM_ReloadItems)
-    ->ArgsProduct({{100, 500}, {0, 1}})
-    ->ArgNames({"items", "photos"})
-    ->Unit(benchmark::kMillisecond);
 
-// Typing in the search field: each keystroke changes the matching set.
-void BM_SearchKeystroke(benchmark::State &state)
+void BM_ReloadItemsFloor(benchmark::State &state)
 {
-    const bool photos = state.range(1) != 0;
-    Shop shop(static_cast<int>(state.range(0)), photos);
-    Page page(*shop.db);
-    page.grid->reload_categories();
-    if (photos)
-        page.photo_btn()->click();
-    const QString typed[] = {QStringLiteral("t"), QStringLiteral("te"), QStringLiteral("tea"), QStringLiteral("te"),
-        QStringLiteral("t"), QString(), QStringLiteral("s"), QStringLiteral("sn"), QString()};
-    for (const QString &text : typed) // every card has been built once
-        page.search()->setText(text);
-    settle();
-    std::size_t i = 0;
-    for (auto _ : state) {
-        page.search()->setText(typed[i++ % std::size(typed)]); // reloads the grid
-        settle();
-    }
-    state.SetLabel(photos ? "photo view" : "compact");
+    LocalDB &db = shop(static_cast<int>(state.range(0))).db();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(matches(db, QString()));
+    label(state, state.range(1) != 0);
 }
-BENCHMARK(BM_SearchKeystroke)
-    ->ArgsProduct({{100, 500}, {0, 1}})
-    ->ArgNames({"items", "photos"})
-    ->Unit(benchmark::kMillisecond);
 
-// The first photo view of a session: every thumbnail is prepared from its file.
-void BM_ReloadItemsColdThumbnails(benchmark::State &state)
+// The first photo view of a session: the thumbnails in view are prepared from their files.
+void BM_PhotoViewCold(benchmark::State &state)
 {
-    Shop shop(static_cast<int>(state.range(0)), true);
-    Page page(*shop.db);
+    LocalDB &db = shop(static_cast<int>(state.range(0))).db();
     for (auto _ : state) {
         state.PauseTiming();
-        page.rebuild(*shop.db);
-        state.ResumeTiming();
-        page.photo_btn()->click();
+        auto page = std::make_unique<Page>(db);
         settle();
+        state.ResumeTiming();
+        page->photo_btn()->click();
+        settle();
+        state.PauseTiming();
+        page.reset();
+        settle();
+        state.ResumeTiming();
     }
 }
-BENCHMARK(BM_ReloadItemsColdThumbnails)->Arg(100)->Arg(500)->ArgName("items")->Unit(benchmark::kMillisecond);
+
+// From nothing to the login page drawn: the store opened, the window built and shown. The
+// session's resume runs later, on its own timer, and is not part of it.
+void BM_StartupToLogin(benchmark::State &state)
+{
+    const std::string path = shop(static_cast<int>(state.range(0))).path();
+    const QString receipts = QDir::temp().filePath(QStringLiteral("tw-bench-receipts"));
+    for (auto _ : state) {
+        auto db = std::make_unique<LocalDB>(path);
+        auto window = std::make_unique<PosWindow>(*db, receipts);
+        window->show();
+        settle();
+        state.PauseTiming();
+        window.reset();
+        db.reset();
+        settle();
+        state.ResumeTiming();
+    }
+}
+
+void BM_StartupToLoginFloor(benchmark::State &state)
+{
+    const std::string path = shop(static_cast<int>(state.range(0))).path();
+    for (auto _ : state) {
+        auto db = std::make_unique<LocalDB>(path);
+        auto window = std::make_unique<QMainWindow>();
+        auto *stack = new QStackedWidget;
+        stack->addWidget(new QLabel(QStringLiteral("Sign in")));
+        auto *tabs = new QTabWidget;
+        for (const char *name : {"Billing", "Live sales", "Admin"})
+            tabs->addTab(new QWidget, QLatin1String(name));
+        stack->addWidget(tabs);
+        window->setCentralWidget(stack);
+        window->resize(1200, 760);
+        window->show();
+        settle();
+        state.PauseTiming();
+        window.reset();
+        db.reset();
+        settle();
+        state.ResumeTiming();
+    }
+}
+
+// The photo view at 5,000 items scrolled from top to bottom, so that every thumbnail has been
+// prepared once; the figure is the peak resident memory of the whole run so far.
+void BM_PeakMemoryPhotoView(benchmark::State &state)
+{
+    Page page(shop(static_cast<int>(state.range(0))).db());
+    page.photo_btn()->click();
+    settle();
+    auto *area = page.grid->findChild<QAbstractScrollArea *>();
+    for (auto _ : state) {
+        for (int row = 0; row <= area->verticalScrollBar()->maximum(); ++row) {
+            area->verticalScrollBar()->setValue(row);
+            settle();
+        }
+        area->verticalScrollBar()->setValue(0);
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+void sizes_and_views(benchmark::internal::Benchmark *bench)
+{
+    bench->ArgNames({"items", "photos"})->Unit(benchmark::kMillisecond);
+    for (int count : SIZES)
+        for (int photos : {0, 1})
+            bench->Args({count, photos});
+}
+
+void sizes(benchmark::internal::Benchmark *bench)
+{
+    bench->ArgName("items")->Unit(benchmark::kMillisecond);
+    for (int count : SIZES)
+        bench->Arg(count);
+}
+
+BENCHMARK(BM_SearchKeystroke)->Apply(sizes_and_views);
+BENCHMARK(BM_SearchKeystrokeFloor)->Apply(sizes_and_views);
+BENCHMARK(BM_ReloadItems)->Apply(sizes_and_views);
+BENCHMARK(BM_ReloadItemsFloor)->Apply(sizes_and_views);
+BENCHMARK(BM_PhotoViewCold)->Apply(sizes);
+BENCHMARK(BM_StartupToLogin)->Apply(sizes);
+BENCHMARK(BM_StartupToLoginFloor)->Apply(sizes);
+BENCHMARK(BM_PeakMemoryPhotoView)->Arg(5000)->ArgName("items")->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 } // namespace brewnest
@@ -150,10 +317,5 @@ int main(int argc, char **argv)
     // Cards are styled by the application sheet, as in the program.
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     app.setStyleSheet(brewnest::APP_STYLESHEET);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return brewnest::bench::run_with_floor_ratios(argc, argv);
 }

@@ -43,6 +43,18 @@ public:
     const std::string &path() const { return path_; }
     const Clock &clock() const { return *clock_; }
 
+    // Moves on whenever this or another connection has committed a change to the file, so a
+    // reader may keep what it read while the version stands.
+    struct Version {
+        std::int64_t own_changes = -1;
+        std::int64_t file_version = -1;
+        bool operator==(const Version &other) const
+        {
+            return own_changes == other.own_changes && file_version == other.file_version;
+        }
+    };
+    Version version() const;
+
     // Every writing store operation runs in one of these: BEGIN IMMEDIATE takes the write
     // lock up front (waiting out the other connection), rolls back unless committed.
     //   auto tx = write_transaction(); ...; tx.commit();

@@ -243,6 +243,11 @@ LocalDB::LocalDB(const std::string &path, const Clock *clock, CredentialStore *c
 
 LocalDB::~LocalDB() = default;
 
+LocalDB::Version LocalDB::version() const
+{
+    return {sqlite3_total_changes64(conn_->getHandle()), conn_->execAndGet("PRAGMA data_version").getInt64()};
+}
+
 SQLite::Transaction LocalDB::write_transaction()
 {
     return SQLite::Transaction(*conn_, SQLite::TransactionBehavior::IMMEDIATE);

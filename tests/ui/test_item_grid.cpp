@@ -4,6 +4,7 @@
 #include "ui/billing/item_grid.h"
 #include "ui/theme/theme_lumo.h"
 
+#include <QAbstractScrollArea>
 #include <QAction>
 #include <QFile>
 #include <QGridLayout>
@@ -13,6 +14,7 @@
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWheelEvent>
 
 namespace brewnest {
 namespace {
@@ -160,6 +162,53 @@ TEST_F(ItemGridTest, RebuiltCardsFollowEditsAndComeBackAfterASearch)
     session.logout();
     grid.reload_items();
     EXPECT_EQ(cards().at(0)->context_menu(), nullptr);
+}
+
+// A change committed through another connection (the sync worker's, say) shows at the next
+// keystroke too.
+TEST_F(ItemGridTest, AChangeFromAnotherConnectionShowsAtTheNextKeystroke)
+{
+    LocalDB other(db.path());
+    other.update_item(db.find_item_by_name("Bun")->id, "Bun Butter", Decimal::parse("16"), "Snacks");
+    search()->setText(QStringLiteral("bun"));
+    ASSERT_EQ(cards().size(), 1u);
+    EXPECT_EQ(cards().at(0)->name(), QStringLiteral("Bun Butter"));
+}
+
+// Cards are made for the rows in view only; the wheel and the keys bring other rows into them.
+TEST_F(ItemGridTest, OnlyTheRowsInViewHaveCardsAndTheWheelAndKeysScrollByRows)
+{
+    for (int i = 0; i < 400; ++i)
+        item(QStringLiteral("Zz %1").arg(i, 3, 10, QLatin1Char('0')).toStdString(), "10", "Tea");
+    grid.show();
+    QApplication::processEvents();
+    search()->setText(QStringLiteral("zz"));
+    auto *area = grid.findChild<QAbstractScrollArea *>();
+    ASSERT_NE(area, nullptr);
+    const std::size_t in_view = cards().size();
+    EXPECT_GE(in_view, 8u);
+    EXPECT_LT(in_view, 100u);
+    EXPECT_EQ(cards().front()->name(), QStringLiteral("Zz 000"));
+
+    const QPointF at = area->viewport()->rect().center();
+    QWheelEvent notch(at, area->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+        Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(area->viewport(), &notch);
+    EXPECT_EQ(cards().front()->name(), QStringLiteral("Zz 004"));
+    EXPECT_EQ(live_children<ProductCard>(grid, "productCard").size(), in_view);
+
+    grid.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&grid));
+    cards().at(1)->setFocus(); // Zz 005
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    auto *focused = qobject_cast<ProductCard *>(QApplication::focusWidget());
+    ASSERT_NE(focused, nullptr);
+    EXPECT_EQ(focused->name(), QStringLiteral("Zz 009"));
+    QTest::keyClick(focused, Qt::Key_End);
+    focused = qobject_cast<ProductCard *>(QApplication::focusWidget());
+    ASSERT_NE(focused, nullptr);
+    EXPECT_EQ(focused->name(), QStringLiteral("Zz 399"));
+    EXPECT_EQ(cards().back()->name(), QStringLiteral("Zz 399"));
 }
 
 TEST_F(ItemGridTest, LeftPressAddsTheCardsItem)

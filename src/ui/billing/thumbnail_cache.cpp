@@ -28,6 +28,14 @@ QString ThumbnailCache::signature(const QString &path)
 
 std::optional<QPixmap> ThumbnailCache::pixmap(const QString &path) { return pixmap(path, signature(path)); }
 
+std::optional<QPixmap> ThumbnailCache::pixmap_of(const QString &path)
+{
+    auto known = signatures_.constFind(path);
+    if (known == signatures_.constEnd())
+        known = signatures_.insert(path, signature(path));
+    return pixmap(path, *known);
+}
+
 std::optional<QPixmap> ThumbnailCache::pixmap(const QString &path, const QString &key)
 {
     if (key.isEmpty())
