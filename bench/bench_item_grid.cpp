@@ -3,13 +3,15 @@
 // page, each beside its floor; then the peak memory of the process. Offscreen.
 //
 // Floors, the same work at the same scale without widgets: a keystroke must at least ask the
-// store whether it changed and match every name of the selection against the search; a reload
-// must read the selection from the store and match it; the start-up floor opens the store and
-// shows a window of the same frame (stack, tabs) with nothing in it.
+// store whether it changed, match every name of the selection against the search and draw the
+// cards in view (frame, name, price, photo) straight onto an image the size of the card area; a
+// reload must read the selection from the store and match it; the start-up floor opens the store
+// and shows a window of the same frame (stack, tabs) with nothing in it.
 #include "db/local_db.h"
 #include "db_conn.h"
 #include "floor_ratios.h"
 #include "ui/billing/item_grid.h"
+#include "ui/billing/thumbnail_cache.h"
 #include "ui/shell/pos_window.h"
 #include "ui/theme/theme_lumo.h"
 #include "workflows/session.h"
@@ -26,6 +28,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -44,7 +47,7 @@
 namespace brewnest {
 namespace {
 
-constexpr int SIZES[] = {500, 2000, 5000};
+constexpr int SIZES[] = { 500, 2000, 5000 };
 
 // A store of `count` items in eight categories, each with its own stored photo, written once
 // into the bench data folder and copied for each run so that nothing a run does stays.
@@ -52,7 +55,8 @@ class Shop {
 public:
     explicit Shop(int count)
     {
-        const QString kept = QDir(QStringLiteral(BENCH_DATA_DIR)).filePath(QStringLiteral("item-grid-%1").arg(count));
+        const QString kept
+            = QDir(QStringLiteral(BENCH_DATA_DIR)).filePath(QStringLiteral("item-grid-%1").arg(count));
         if (!QFile::exists(QDir(kept).filePath(QStringLiteral("done"))))
             write(kept, count);
         // The photo paths stored are those of the kept folder, which runs only read.
@@ -71,8 +75,9 @@ private:
         LocalDB db(QDir(folder).filePath(QStringLiteral("brewnest.db")).toStdString());
         testing::db_conn(db).exec("PRAGMA synchronous = OFF");
         for (int i = 0; i < count; ++i) {
-            const std::string id = db.add_local_item("Item " + std::to_string(i) + (i % 3 == 0 ? " Tea" : " Snack"),
-                Decimal(10 + i % 40), "Category " + std::to_string(i % 8));
+            const std::string id
+                = db.add_local_item("Item " + std::to_string(i) + (i % 3 == 0 ? " Tea" : " Snack"),
+                    Decimal(10 + i % 40), "Category " + std::to_string(i % 8));
             QImage picture(320, 320, QImage::Format_RGB32);
             picture.fill(QColor::fromHsv((i * 37) % 360, 160, 220));
             const std::string photo = db.item_image_path(id);
@@ -125,8 +130,9 @@ void settle()
     QApplication::processEvents();
 }
 
-const QString TYPED[] = {QStringLiteral("t"), QStringLiteral("te"), QStringLiteral("tea"), QStringLiteral("te"),
-    QStringLiteral("t"), QString(), QStringLiteral("s"), QStringLiteral("sn"), QString()};
+const QString TYPED[]
+    = { QStringLiteral("t"), QStringLiteral("te"), QStringLiteral("tea"), QStringLiteral("te"),
+          QStringLiteral("t"), QString(), QStringLiteral("s"), QStringLiteral("sn"), QString() };
 
 // What a reload cannot do without: read the selection from the store and match each name.
 std::size_t matches(LocalDB &db, const QString &typed)
@@ -142,7 +148,10 @@ std::size_t matches(LocalDB &db, const QString &typed)
     return kept;
 }
 
-void label(benchmark::State &state, bool photos) { state.SetLabel(photos ? "photo view" : "compact"); }
+void label(benchmark::State &state, bool photos)
+{
+    state.SetLabel(photos ? "photo view" : "compact");
+}
 
 void BM_SearchKeystroke(benchmark::State &state)
 {
@@ -163,20 +172,51 @@ void BM_SearchKeystroke(benchmark::State &state)
 
 void BM_SearchKeystrokeFloor(benchmark::State &state)
 {
+    const bool photos = state.range(1) != 0;
     LocalDB &db = shop(static_cast<int>(state.range(0))).db();
+    const std::vector<ItemRow> rows = db.list_items(std::nullopt);
     std::vector<QString> names;
-    for (const ItemRow &row : db.list_items(std::nullopt))
-        names.push_back(QString::fromStdString(row.name).toLower());
+    std::vector<QString> lower;
+    for (const ItemRow &row : rows) {
+        names.push_back(QString::fromStdString(row.name));
+        lower.push_back(names.back().toLower());
+    }
+    // The card area of the page below, and the rows of cards it holds.
+    QImage area(880, 560, QImage::Format_ARGB32_Premultiplied);
+    const int card_height = photos ? 188 : 72;
+    const int in_view = (area.height() / (card_height + 8) + 1) * 4;
+    ThumbnailCache thumbs(CARD_PHOTO_SIZE);
+    const QFont title(QStringLiteral("Segoe UI"), 10, QFont::DemiBold);
     std::size_t i = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(db.version());
         const QString query = TYPED[i++ % std::size(TYPED)].trimmed().toLower();
-        std::size_t kept = 0;
-        for (const QString &name : names)
-            kept += query.isEmpty() || name.contains(query) ? 1 : 0;
-        benchmark::DoNotOptimize(kept);
+        std::vector<std::size_t> kept;
+        for (std::size_t k = 0; k < lower.size(); ++k)
+            if (query.isEmpty() || lower[k].contains(query))
+                kept.push_back(k);
+        area.fill(Qt::white);
+        QPainter painter(&area);
+        const int width = (area.width() - 8 - 3 * 8) / 4;
+        for (int c = 0; c < in_view && c < static_cast<int>(kept.size()); ++c) {
+            const QRect card(4 + (c % 4) * (width + 8), 4 + (c / 4) * (card_height + 8), width, card_height);
+            painter.setPen(QColor(0xE2, 0xE8, 0xF0));
+            painter.setBrush(Qt::white);
+            painter.drawRoundedRect(card, 14, 14);
+            QRect text = card.adjusted(8, 8, -8, -8);
+            const ItemRow &row = rows[kept[static_cast<std::size_t>(c)]];
+            if (photos && row.image_path) {
+                if (auto photo = thumbs.pixmap_of(QString::fromStdString(*row.image_path)))
+                    painter.drawPixmap(text.x() + (text.width() - CARD_PHOTO_SIZE) / 2, text.y(), *photo);
+                text.setTop(text.top() + CARD_PHOTO_SIZE + 4);
+            }
+            painter.setFont(title);
+            painter.setPen(Qt::black);
+            painter.drawText(text, Qt::TextWordWrap | Qt::AlignTop, names[kept[static_cast<std::size_t>(c)]]);
+            painter.drawText(text, Qt::AlignBottom, QStringLiteral("₹") + QString::fromStdString(row.price));
+        }
     }
-    label(state, state.range(1) != 0);
+    label(state, photos);
 }
 
 void BM_ReloadItems(benchmark::State &state)
@@ -247,7 +287,7 @@ void BM_StartupToLoginFloor(benchmark::State &state)
         auto *stack = new QStackedWidget;
         stack->addWidget(new QLabel(QStringLiteral("Sign in")));
         auto *tabs = new QTabWidget;
-        for (const char *name : {"Billing", "Live sales", "Admin"})
+        for (const char *name : { "Billing", "Live sales", "Admin" })
             tabs->addTab(new QWidget, QLatin1String(name));
         stack->addWidget(tabs);
         window->setCentralWidget(stack);
@@ -277,17 +317,17 @@ void BM_PeakMemoryPhotoView(benchmark::State &state)
         }
         area->verticalScrollBar()->setValue(0);
     }
-    rusage usage{};
+    rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
     state.counters["peak_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
 void sizes_and_views(benchmark::internal::Benchmark *bench)
 {
-    bench->ArgNames({"items", "photos"})->Unit(benchmark::kMillisecond);
+    bench->ArgNames({ "items", "photos" })->Unit(benchmark::kMillisecond);
     for (int count : SIZES)
-        for (int photos : {0, 1})
-            bench->Args({count, photos});
+        for (int photos : { 0, 1 })
+            bench->Args({ count, photos });
 }
 
 void sizes(benchmark::internal::Benchmark *bench)

@@ -1,8 +1,8 @@
 #include "ui/billing/card_grid.h"
 
+#include "i18n/catalogue.h"
 #include "ui/billing/product_card.h"
 #include "ui/billing/thumbnail_cache.h"
-#include "i18n/catalogue.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -57,7 +57,7 @@ void CardGrid::show_items(std::vector<GridItem> items, Access access)
         placed_.clear();
         spare_.clear();
     } else if (!(access == access_)) {
-        for (const auto *cards : {&placed_, &spare_})
+        for (const auto *cards : { &placed_, &spare_ })
             for (ProductCard *card : *cards)
                 card->set_access(access.can_manage, access.can_favourites);
     }
@@ -93,7 +93,8 @@ int CardGrid::_rows_in_view() const
 
 int CardGrid::_rows_that_fit() const
 {
-    return std::max(1, (viewport()->height() - 2 * MARGIN + SPACING) / (card_max_height(access_.show_images) + SPACING));
+    return std::max(
+        1, (viewport()->height() - 2 * MARGIN + SPACING) / (card_max_height(access_.show_images) + SPACING));
 }
 
 void CardGrid::_update_scroll_range()
@@ -291,14 +292,30 @@ void CardGrid::keyPressEvent(QKeyEvent *event)
     const int page = _rows_that_fit() * COLS;
     int target = 0;
     switch (event->key()) {
-    case Qt::Key_Left: target = current - 1; break;
-    case Qt::Key_Right: target = current + 1; break;
-    case Qt::Key_Up: target = current - COLS; break;
-    case Qt::Key_Down: target = current < 0 ? 0 : current + COLS; break;
-    case Qt::Key_PageUp: target = current - page; break;
-    case Qt::Key_PageDown: target = current + page; break;
-    case Qt::Key_Home: target = 0; break;
-    case Qt::Key_End: target = static_cast<int>(items_.size()) - 1; break;
+    case Qt::Key_Left:
+        target = current - 1;
+        break;
+    case Qt::Key_Right:
+        target = current + 1;
+        break;
+    case Qt::Key_Up:
+        target = current - COLS;
+        break;
+    case Qt::Key_Down:
+        target = current < 0 ? 0 : current + COLS;
+        break;
+    case Qt::Key_PageUp:
+        target = current - page;
+        break;
+    case Qt::Key_PageDown:
+        target = current + page;
+        break;
+    case Qt::Key_Home:
+        target = 0;
+        break;
+    case Qt::Key_End:
+        target = static_cast<int>(items_.size()) - 1;
+        break;
     default:
         // Digits, Enter and the rest go on to the window.
         event->ignore();

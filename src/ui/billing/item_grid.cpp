@@ -11,9 +11,9 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QHBoxLayout>
-#include <QLineEdit>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QShortcut>
 
@@ -22,7 +22,10 @@
 namespace brewnest {
 namespace {
 
-QString q(const std::string &text) { return QString::fromStdString(text); }
+QString q(const std::string &text)
+{
+    return QString::fromStdString(text);
+}
 
 // Takes every entry out of the layout and schedules its widget for deletion.
 void clear_layout(QLayout *layout)
@@ -64,7 +67,7 @@ ItemGrid::ItemGrid(LocalDB &db, const Session &session, QWidget *parent)
     search_->installEventFilter(this);
     connect(photo_btn_, &QPushButton::clicked, this, &ItemGrid::_toggle_images);
     // A line edit keeps a typed "/" for itself, so the key only jumps while not typing.
-    for (const QKeySequence &keys : {QKeySequence(QKeySequence::Find), QKeySequence(Qt::Key_Slash)}) {
+    for (const QKeySequence &keys : { QKeySequence(QKeySequence::Find), QKeySequence(Qt::Key_Slash) }) {
         auto *jump = new QShortcut(keys, this);
         jump->setContext(Qt::WindowShortcut);
         connect(jump, &QShortcut::activated, this, &ItemGrid::_focus_search);
@@ -254,13 +257,13 @@ void ItemGrid::_show_matches()
             Decimal price;
             if (!Decimal::try_parse(row.price, price))
                 continue;
-            GridItem item{q(row.id), q(row.name), price, std::nullopt, QString()};
+            GridItem item { q(row.id), q(row.name), price, std::nullopt, QString() };
             if (row.shortcut_key)
                 item.shortcut_key = q(*row.shortcut_key);
             if (row.image_path)
                 item.photo_path = q(*row.image_path);
             QString lower = item.name.toLower();
-            listed_.push_back({std::move(item), std::move(lower)});
+            listed_.push_back({ std::move(item), std::move(lower) });
         }
         listed_ok_ = true;
         listed_selection_ = category_id_;
@@ -277,7 +280,7 @@ void ItemGrid::_show_matches()
         if (!show_images_)
             shown.back().photo_path.clear();
     }
-    cards_->show_items(std::move(shown), {show_images_, session_.can_admin(), session_.is_logged_in()});
+    cards_->show_items(std::move(shown), { show_images_, session_.can_admin(), session_.is_logged_in() });
 }
 
 } // namespace brewnest

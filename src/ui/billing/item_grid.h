@@ -91,7 +91,7 @@ private:
     // A change came while the grid was put away.
     bool stale_ = true;
     QList<QPushButton *> cat_buttons_;
-    ThumbnailCache thumbs_{CARD_PHOTO_SIZE};
+    ThumbnailCache thumbs_ { CARD_PHOTO_SIZE };
     // The selection's items as last read, each with its name in lower case for the search.
     struct Listed {
         GridItem item; // with its photo path whatever the view

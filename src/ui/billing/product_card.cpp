@@ -100,7 +100,7 @@ void ProductCard::set_access(bool can_manage, bool can_favourites)
 {
     can_manage_ = can_manage;
     can_favourites_ = can_favourites || can_manage;
-    QStringList tips{QStringLiteral("Left click: add to order")};
+    QStringList tips { QStringLiteral("Left click: add to order") };
     if (can_manage_)
         tips << QStringLiteral("Right click: Edit / Favourites");
     else if (can_favourites_)
@@ -139,7 +139,9 @@ std::unique_ptr<QMenu> ProductCard::context_menu()
     QMenu *fav = menu->addMenu(QStringLiteral("Favourite key"));
     if (shortcut_key_)
         fav->addAction(QStringLiteral("Current: ") + *shortcut_key_)->setEnabled(false);
-    auto request = [this](const char *text) { return [this, text] { emit fav_hotkey_requested(QLatin1String(text)); }; };
+    auto request = [this](const char *text) {
+        return [this, text] { emit fav_hotkey_requested(QLatin1String(text)); };
+    };
     connect(fav->addAction(QStringLiteral("Add next free number")), &QAction::triggered, this,
         request(FAV_REQUEST_NEXT_FREE));
     connect(fav->addAction(QStringLiteral("Enter number (1–99)…")), &QAction::triggered, this,

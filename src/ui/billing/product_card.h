@@ -26,20 +26,26 @@ inline constexpr char FAV_REQUEST_ASK[] = "ask";
 inline constexpr int CARD_PHOTO_SIZE = 112;
 
 // A card's height lies between these, with and without the photo area.
-constexpr int card_min_height(bool show_image) { return show_image ? 188 : 72; }
-constexpr int card_max_height(bool show_image) { return show_image ? 200 : 96; }
+constexpr int card_min_height(bool show_image)
+{
+    return show_image ? 188 : 72;
+}
+constexpr int card_max_height(bool show_image)
+{
+    return show_image ? 200 : 96;
+}
 
 class ProductCard : public QFrame {
     Q_OBJECT
 public:
     // `photo` is the prepared thumbnail, or none for an empty photo area (`show_image` builds it).
-    ProductCard(QString item_id, const QString &name, const Decimal &price, const std::optional<QPixmap> &photo,
-        bool show_image, bool can_manage, bool can_favourites, std::optional<QString> shortcut_key,
-        QWidget *parent = nullptr);
+    ProductCard(QString item_id, const QString &name, const Decimal &price,
+        const std::optional<QPixmap> &photo, bool show_image, bool can_manage, bool can_favourites,
+        std::optional<QString> shortcut_key, QWidget *parent = nullptr);
 
     // Shows `item_id` as the store has it now; the photo area stays as built.
-    void show_item(QString item_id, const QString &name, const Decimal &price, const std::optional<QPixmap> &photo,
-        std::optional<QString> shortcut_key);
+    void show_item(QString item_id, const QString &name, const Decimal &price,
+        const std::optional<QPixmap> &photo, std::optional<QString> shortcut_key);
     void set_access(bool can_manage, bool can_favourites);
 
     const QString &item_id() const { return item_id_; }

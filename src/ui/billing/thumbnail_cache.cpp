@@ -22,11 +22,14 @@ QString ThumbnailCache::signature(const QString &path)
     const QFileInfo info(path);
     if (!info.isFile())
         return QString();
-    return path + QLatin1Char('\n') + QString::number(info.lastModified().toMSecsSinceEpoch()) + QLatin1Char('\n')
-        + QString::number(info.size());
+    return path + QLatin1Char('\n') + QString::number(info.lastModified().toMSecsSinceEpoch())
+        + QLatin1Char('\n') + QString::number(info.size());
 }
 
-std::optional<QPixmap> ThumbnailCache::pixmap(const QString &path) { return pixmap(path, signature(path)); }
+std::optional<QPixmap> ThumbnailCache::pixmap(const QString &path)
+{
+    return pixmap(path, signature(path));
+}
 
 std::optional<QPixmap> ThumbnailCache::pixmap_of(const QString &path)
 {
