@@ -221,23 +221,31 @@ void BM_SaveBillFloor(benchmark::State &state)
     const std::string payload = to_json_text(
         data.db().save_bill(three_lines(), "cash", std::nullopt, Decimal::parse("2.10"), "ravi"));
     const char *const names[] = { "SMALL TEA", "SAMOSA", "LASSI" };
+    // Each statement parsed once, as the store keeps its own.
+    SQLite::Statement largest(conn, "SELECT MAX(rowid) FROM bills");
+    SQLite::Statement bill(conn,
+        "INSERT INTO bills (id, local_id, bill_number, total, discount, tax, payment_mode, "
+        "created_at, synced, created_by, biz_date, counter_code, receipt_template) VALUES (?, ?, ?, "
+        "'62.00', '0', '2.10', 'cash', '2024-05-01T06:00:00+00:00', 0, 'ravi', '2024-05-01', NULL, "
+        "'simple')");
+    SQLite::Statement line(conn,
+        "INSERT INTO bill_items (id, bill_id, item_id, item_name, qty, unit_price, subtotal, gst_rate) "
+        "VALUES (?, ?, 'item', ?, 1, '12', '12.00', '5')");
+    SQLite::Statement queue(conn,
+        "INSERT INTO sync_queue (id, bill_local_id, payload, created_at, attempts) "
+        "VALUES (?, ?, ?, '2024-05-01T06:00:00+00:00', 0)");
     for (auto _ : state) {
         const std::string bill_id = new_uuid();
         const std::string local_id = new_uuid();
         SQLite::Transaction tx(conn, SQLite::TransactionBehavior::IMMEDIATE);
-        const long long number = conn.execAndGet("SELECT MAX(rowid) FROM bills").getInt64() + 1;
-        SQLite::Statement bill(conn,
-            "INSERT INTO bills (id, local_id, bill_number, total, discount, tax, payment_mode, "
-            "created_at, synced, created_by, biz_date, counter_code, receipt_template) VALUES (?, ?, ?, "
-            "'62.00', '0', '2.10', 'cash', '2024-05-01T06:00:00+00:00', 0, 'ravi', '2024-05-01', NULL, "
-            "'simple')");
+        largest.executeStep();
+        const long long number = largest.getColumn(0).getInt64() + 1;
+        largest.reset();
         bill.bind(1, bill_id);
         bill.bind(2, local_id);
         bill.bind(3, "T-" + std::to_string(number));
         bill.exec();
-        SQLite::Statement line(conn,
-            "INSERT INTO bill_items (id, bill_id, item_id, item_name, qty, unit_price, subtotal, gst_rate) "
-            "VALUES (?, ?, 'item', ?, 1, '12', '12.00', '5')");
+        bill.reset();
         for (const char *name : names) {
             line.bind(1, new_uuid());
             line.bind(2, bill_id);
@@ -245,13 +253,11 @@ void BM_SaveBillFloor(benchmark::State &state)
             line.exec();
             line.reset();
         }
-        SQLite::Statement queue(conn,
-            "INSERT INTO sync_queue (id, bill_local_id, payload, created_at, attempts) "
-            "VALUES (?, ?, ?, '2024-05-01T06:00:00+00:00', 0)");
         queue.bind(1, new_uuid());
         queue.bind(2, local_id);
         queue.bind(3, payload);
         queue.exec();
+        queue.reset();
         tx.commit();
     }
     data.put_back();

@@ -118,7 +118,9 @@ std::string LocalDB::next_bill_number() const
     // The count of bills: they are never deleted, so rowids run 1..N and the largest is the
     // count, read from the end of the table instead of counting every row.
     // The count runs on across counter codes, so a number never repeats in one database.
-    const long long count = conn_->execAndGet("SELECT IFNULL(MAX(rowid), 0) FROM bills").getInt64();
+    auto largest = statements_.use(*conn_, "SELECT IFNULL(MAX(rowid), 0) FROM bills");
+    largest->executeStep();
+    const long long count = largest->getColumn(0).getInt64();
     const std::string code = counter_code(*this);
     char number[32];
     std::snprintf(number, sizeof number, "%s-%04lld", code.empty() ? "T" : code.c_str(), count + 1);
@@ -149,56 +151,56 @@ nlohmann::ordered_json LocalDB::save_bill(const Cart &cart, const std::string &p
     const std::string receipt_template = shop_receipt_template(*this);
     const Decimal shop_rate = shop_gst_rate(*this);
     {
-        SQLite::Statement insert(*conn_,
+        auto insert = statements_.use(*conn_,
             "INSERT INTO bills (id, local_id, bill_number, total, discount, tax, payment_mode, "
             "created_at, synced, created_by, biz_date, counter_code, receipt_template) "
             "VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?)");
-        insert.bind(1, bill_id);
-        insert.bind(2, bill.local_id);
-        insert.bind(3, bill.bill_number);
-        insert.bind(4, bill.total);
-        insert.bind(5, bill.discount);
-        insert.bind(6, bill.tax);
-        insert.bind(7, bill.payment_mode);
-        insert.bind(8, bill.created_at);
-        insert.bind(9, bill.created_by);
-        insert.bind(10, stored_biz_date(bill.created_at));
-        bind_optional(insert, 11,
+        insert->bind(1, bill_id);
+        insert->bind(2, bill.local_id);
+        insert->bind(3, bill.bill_number);
+        insert->bind(4, bill.total);
+        insert->bind(5, bill.discount);
+        insert->bind(6, bill.tax);
+        insert->bind(7, bill.payment_mode);
+        insert->bind(8, bill.created_at);
+        insert->bind(9, bill.created_by);
+        insert->bind(10, stored_biz_date(bill.created_at));
+        bind_optional(*insert, 11,
             bill.counter_code.empty() ? std::nullopt : std::optional<std::string>(bill.counter_code));
-        insert.bind(12, receipt_template);
-        insert.exec();
+        insert->bind(12, receipt_template);
+        insert->exec();
     }
     {
-        SQLite::Statement insert(*conn_,
+        auto insert = statements_.use(*conn_,
             "INSERT INTO bill_items (id, bill_id, item_id, item_name, qty, unit_price, subtotal, gst_rate) "
             "VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
         for (const CartLine &line : cart.lines) {
             const std::string unit_price = line.unit_price.to_string();
             const std::string subtotal = line.subtotal().to_string();
-            insert.bind(1, new_uuid());
-            insert.bind(2, bill_id);
-            bind_optional(insert, 3, line.item_id);
-            insert.bind(4, line.item_name);
-            insert.bind(5, line.qty);
-            insert.bind(6, unit_price);
-            insert.bind(7, subtotal);
-            insert.bind(8, line.gst_rate.value_or(shop_rate).to_string());
-            insert.exec();
-            insert.reset();
+            insert->bind(1, new_uuid());
+            insert->bind(2, bill_id);
+            bind_optional(*insert, 3, line.item_id);
+            insert->bind(4, line.item_name);
+            insert->bind(5, line.qty);
+            insert->bind(6, unit_price);
+            insert->bind(7, subtotal);
+            insert->bind(8, line.gst_rate.value_or(shop_rate).to_string());
+            insert->exec();
+            insert->reset();
             bill.add_item(line.item_id ? nlohmann::ordered_json(*line.item_id) : nlohmann::ordered_json(),
                 line.item_name, line.qty, unit_price, subtotal);
         }
     }
     nlohmann::ordered_json payload = bill.to_json();
     {
-        SQLite::Statement insert(*conn_,
+        auto insert = statements_.use(*conn_,
             "INSERT INTO sync_queue (id, bill_local_id, payload, created_at, attempts) "
             "VALUES (?, ?, ?, ?, 0)");
-        insert.bind(1, new_uuid());
-        insert.bind(2, bill.local_id);
-        insert.bind(3, to_json_text(payload));
-        insert.bind(4, bill.created_at);
-        insert.exec();
+        insert->bind(1, new_uuid());
+        insert->bind(2, bill.local_id);
+        insert->bind(3, to_json_text(payload));
+        insert->bind(4, bill.created_at);
+        insert->exec();
     }
     tx.commit();
     return payload;

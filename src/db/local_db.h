@@ -10,6 +10,7 @@
 #include "db/day_records.h"
 #include "db/menu_records.h"
 #include "db/settings.h"
+#include "db/statement_cache.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Transaction.h>
@@ -217,6 +218,8 @@ private:
     const Clock *clock_;
     CredentialStore *credentials_;
     std::unique_ptr<SQLite::Database> conn_;
+    // After the connection, so its statements go first.
+    mutable StatementCache statements_;
 };
 
 } // namespace brewnest

@@ -33,11 +33,11 @@ void LocalDB::_write_setting(const std::string &key, const std::string &value)
 
 std::optional<std::string> LocalDB::get_setting(const std::string &key) const
 {
-    SQLite::Statement query(*conn_, "SELECT value FROM settings WHERE key = ?");
-    query.bind(1, key);
-    if (!query.executeStep())
+    auto query = statements_.use(*conn_, "SELECT value FROM settings WHERE key = ?");
+    query->bind(1, key);
+    if (!query->executeStep())
         return std::nullopt;
-    return query.getColumn("value").getString();
+    return query->getColumn(0).getString();
 }
 
 std::string LocalDB::get_setting(const std::string &key, const std::string &fallback) const
