@@ -236,6 +236,30 @@ TEST_F(SyncTest, AChangedMenuIsTakenBetweenOrdersAndNeverUnderOne)
     EXPECT_EQ(server.requests_to(MENU_PATH).size(), 3u);
 }
 
+// A menu that waited for an order to end is the old sign-in's: after signing in again (which
+// downloads its own menu) it is not applied over a newer one.
+TEST_F(SyncTest, AWaitingMenuIsDroppedBySigningInAgain)
+{
+    server.answer("GET", MENU_PATH, ScriptedAnswer::json(200, service_menu(5, "40.00").dump()));
+    QSignalSpy reported(&sync, &BackgroundSync::run_reported);
+    QSignalSpy applied(&sync, &BackgroundSync::menu_applied);
+    clock.advance_ms(Session::MENU_CHECK_INTERVAL_MS);
+    ScriptedAnswer slow = ScriptedAnswer::json(200, service_menu(5, "40.00").dump());
+    slow.delay = std::chrono::milliseconds(300);
+    server.answer("GET", MENU_PATH, slow);
+    sync.trigger_sync();
+    order.add(std::nullopt, "Tea", Decimal(20));
+    wait_for_report(reported);
+
+    server.answer("GET", MENU_PATH, ScriptedAnswer::json(200, service_menu(6, "45.00").dump()));
+    testing::sign_in(session, server);
+    EXPECT_EQ(chai_price(db), "45.00");
+    order.clear();
+    sync.trigger_sync();
+    EXPECT_EQ(chai_price(db), "45.00");
+    EXPECT_EQ(applied.count(), 0);
+}
+
 // The photos of a changed menu come on the worker: the GUI thread goes on meanwhile.
 TEST_F(SyncTest, PhotosOfAChangedMenuAreFetchedOffTheGuiThread)
 {

@@ -89,7 +89,10 @@ void BackgroundSync::trigger_sync()
     worker_ = std::make_unique<SyncWorker>(db_.path(), session_.api(), session_.shop_id(), std::move(tasks));
     connect(worker_.get(), &SyncWorker::finished_ok, this, &BackgroundSync::_on_sync_finished);
     connect(worker_.get(), &SyncWorker::failed, this, &BackgroundSync::_on_sync_failed);
-    connect(worker_.get(), &SyncWorker::menu_checked, this, &BackgroundSync::_on_menu_checked);
+    connect(worker_.get(), &SyncWorker::menu_checked, this,
+        [this, asked_by = session_.api()](int outcome, const QByteArray &menu, const QString &error) {
+            _on_menu_checked(asked_by, outcome, menu, error);
+        });
     // Queued after the run's other signals, so it comes once they are all handled.
     connect(worker_.get(), &QThread::finished, this, &BackgroundSync::run_reported);
     worker_->start();
@@ -120,8 +123,12 @@ void BackgroundSync::_on_sync_failed(const QString &error)
                             .arg(error, QString::number(session_.pending_bill_count())));
 }
 
-void BackgroundSync::_on_menu_checked(int outcome, const QByteArray &menu, const QString &error)
+void BackgroundSync::_on_menu_checked(
+    const std::shared_ptr<ApiClient> &asked_by, int outcome, const QByteArray &menu, const QString &error)
 {
+    // An answer to a session that has ended since says nothing about the current one.
+    if (asked_by != session_.api())
+        return;
     switch (static_cast<MenuCheck::Outcome>(outcome)) {
     case MenuCheck::Outcome::unreachable:
         break;
@@ -138,7 +145,7 @@ void BackgroundSync::_on_menu_checked(int outcome, const QByteArray &menu, const
     case MenuCheck::Outcome::changed:
         session_.menu_checked();
         session_.service_answered();
-        waiting_menu_ = WaitingMenu { session_.shop_id(), menu };
+        waiting_menu_ = WaitingMenu { asked_by, session_.shop_id(), menu };
         _apply_waiting_menu();
         break;
     }
@@ -148,8 +155,9 @@ void BackgroundSync::_apply_waiting_menu()
 {
     if (!waiting_menu_)
         return;
-    // A menu of a shop signed out of since is no longer wanted.
-    if (!session_.is_logged_in() || waiting_menu_->shop_id != session_.shop_id()) {
+    // A menu asked for before the last sign-in or sign-out is no longer wanted.
+    if (!session_.is_logged_in() || waiting_menu_->asked_by != session_.api()
+        || waiting_menu_->shop_id != session_.shop_id()) {
         waiting_menu_.reset();
         return;
     }

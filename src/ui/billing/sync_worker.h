@@ -79,11 +79,15 @@ signals:
 private:
     void _on_sync_finished(int done, int failed, const QString &last_error);
     void _on_sync_failed(const QString &error);
-    void _on_menu_checked(int outcome, const QByteArray &menu, const QString &error);
+    // `asked_by` is the client the run was started with.
+    void _on_menu_checked(const std::shared_ptr<ApiClient> &asked_by, int outcome, const QByteArray &menu,
+        const QString &error);
     // Applies a fetched menu that waits, when its shop is still the session's and no order is open.
     void _apply_waiting_menu();
 
+    // A fetched menu belongs to the sign-in that asked for it: a later sign-in downloads its own.
     struct WaitingMenu {
+        std::shared_ptr<ApiClient> asked_by;
         std::string shop_id;
         QByteArray menu;
     };
