@@ -90,6 +90,22 @@ TEST(Cli, ReceiptWidthAndDefaults)
         << option_width.out;
 }
 
+TEST(Cli, ReceiptOfAUpiBillCarriesItsPaymentLinkBeforeTheFooter)
+{
+    TempDir dir;
+    const std::string bill = write_file(dir, "upi.json",
+        R"({"shop_name": "Chai", "bill_number": "T-0042", "payment_mode": "upi",
+            "created_at": "2024-05-01T10:00:00", "total": "24", "upi_vpa": "chai@okaxis",
+            "upi_payee_name": "Chai Corner", "lines": [{"item_name": "TEA", "unit_price": "12", "qty": 2}]})");
+    const CliRun run = run_cli({ "receipt", "--json", bill });
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string tail = "================================\n       Scan to pay by UPI       \n"
+                             "upi://pay?pa=chai%40okaxis&pn=Chai%20Corner&am=24.00&cu=INR&tn=Bill%20T-0042\n"
+                             "      UPI ID: chai@okaxis       \n     Thank you! Visit again     \n";
+    ASSERT_GE(run.out.size(), tail.size());
+    EXPECT_EQ(run.out.substr(run.out.size() - tail.size()), tail);
+}
+
 TEST(Cli, DayReportOfTheExampleDay)
 {
     const CliRun run = run_cli({ "day-report", "--json", fixture_path("receipt/day_report.json") });
@@ -177,6 +193,11 @@ TEST(Cli, ErrorsPrintOneLineOnStderrAndExit2)
         { "receipt price with three places",
             { "receipt", "--json", bill("places.json", R"("created_at": "2024-05-01T10:00:00", "total": "44",
                "lines": [{"item_name": "TEA", "unit_price": "12.345"}]})") } },
+        { "receipt upi id that is none",
+            { "receipt", "--json",
+                bill("upi.json",
+                    R"("created_at": "2024-05-01T10:00:00", "total": "12", "upi_vpa": "chai corner", )"
+                        + good_lines) } },
         { "day-report impossible date",
             { "day-report", "--db", dir.file("day.db"), "--date", "2024-13-45" } },
         { "day-totals short date", { "day-totals", "--db", dir.file("day.db"), "--date", "2024-5-1" } },

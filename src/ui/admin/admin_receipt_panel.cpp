@@ -83,6 +83,9 @@ AdminReceiptPanel::AdminReceiptPanel(QWidget *parent)
     receipt_form->addRow(QStringLiteral("Fallback GST %"), rate_);
     upi_vpa_ = line_edit("receiptUpiVpa", QStringLiteral("shopname@bank, for the QR code on UPI bills"));
     upi_payee_ = line_edit("receiptUpiPayee", QStringLiteral("Name the customer's UPI app shows"));
+    // As long as the service keeps them.
+    upi_vpa_->setMaxLength(100);
+    upi_payee_->setMaxLength(100);
     upi_every_bill_ = new QCheckBox(QStringLiteral("Print the UPI QR code on every bill"));
     upi_every_bill_->setObjectName(QStringLiteral("receiptUpiEveryBill"));
     receipt_form->addRow(QStringLiteral("UPI ID"), upi_vpa_);
