@@ -6,6 +6,8 @@
 #include "ui/billing/item_grid.h"
 #include "ui/theme/theme_lumo.h"
 
+#include <QShortcut>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace brewnest {
@@ -66,6 +68,28 @@ TEST_F(BillingKeysTest, SlashAndCtrlFJumpToTheSearchFieldWhereASlashIsText)
     QTest::keyClick(focused(), Qt::Key_F, Qt::ControlModifier);
     EXPECT_EQ(focused(), search());
     EXPECT_EQ(search()->selectedText(), QStringLiteral("a/b")); // typing replaces the old search
+}
+
+TEST_F(BillingKeysTest, OnAnotherTabTheSlashIsNotTaken)
+{
+    window->logout();
+    answer_login("owner");
+    sign_in();
+    tabs()->setCurrentIndex(1); // Live sales
+    QWidget *page = tabs()->currentWidget();
+    page->setFocus();
+    QList<QSignalSpy *> jumps;
+    for (QShortcut *shortcut : window->findChild<ItemGrid *>()->findChildren<QShortcut *>())
+        if (shortcut->key() == QKeySequence(Qt::Key_Slash) || shortcut->key() == QKeySequence(QKeySequence::Find))
+            jumps << new QSignalSpy(shortcut, &QShortcut::activated);
+    ASSERT_EQ(jumps.size(), 2);
+    QTest::keyClick(focused(), Qt::Key_Slash);
+    QTest::keyClick(focused(), Qt::Key_F, Qt::ControlModifier);
+    for (QSignalSpy *spy : jumps) {
+        EXPECT_EQ(spy->count(), 0);
+        delete spy;
+    }
+    EXPECT_TRUE(page->isAncestorOf(focused()) || focused() == page);
 }
 
 TEST_F(BillingKeysTest, EnterInTheSearchAddsTheFirstMatchAndEnterOnAnEmptySearchPays)

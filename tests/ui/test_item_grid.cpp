@@ -209,6 +209,15 @@ TEST_F(ItemGridTest, OnlyTheRowsInViewHaveCardsAndTheWheelAndKeysScrollByRows)
     ASSERT_NE(focused, nullptr);
     EXPECT_EQ(focused->name(), QStringLiteral("Zz 399"));
     EXPECT_EQ(cards().back()->name(), QStringLiteral("Zz 399"));
+
+    // Rows that run past the bottom are cut there, never squeezed onto each other.
+    photo_btn()->click();
+    QApplication::processEvents();
+    const auto shown = cards();
+    ASSERT_GT(shown.size(), 8u);
+    for (std::size_t i = ItemGrid::GRID_COLS; i < shown.size(); ++i)
+        EXPECT_GE(shown[i]->y(), shown[i - ItemGrid::GRID_COLS]->y() + shown[i - ItemGrid::GRID_COLS]->height())
+            << shown[i]->name().toStdString();
 }
 
 TEST_F(ItemGridTest, LeftPressAddsTheCardsItem)

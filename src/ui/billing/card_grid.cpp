@@ -231,13 +231,25 @@ void CardGrid::_fill()
         empty_->show();
     }
     grid_->setEnabled(true);
-    host_->setGeometry(viewport()->rect());
+    // As tall as its rows need: a partly shown last row is cut by the area, not squeezed.
+    const int width = viewport()->width();
+    const int needed
+        = grid_->hasHeightForWidth() ? grid_->totalHeightForWidth(width) : grid_->totalSizeHint().height();
+    host_->setGeometry(0, 0, width, std::max(viewport()->height(), needed));
     grid_->activate();
     // Everything in view at once and laid out within the area: there is nothing to scroll.
-    if (begin == 0 && end == items_.size() && grid_->totalSizeHint().height() <= viewport()->height()) {
+    QScrollBar *bar = verticalScrollBar();
+    if (begin == 0 && end == items_.size() && needed <= viewport()->height()) {
         ranging_ = true;
-        verticalScrollBar()->setRange(0, 0);
+        bar->setRange(0, 0);
         ranging_ = false;
+    } else if (bar->value() > 0 && bar->value() == bar->maximum()
+        && needed + card_max_height(access_.show_images) + SPACING <= viewport()->height()) {
+        // The range guessed tall rows; at its end these leave room for one more row above.
+        ranging_ = true;
+        bar->setRange(0, bar->maximum() - 1);
+        ranging_ = false;
+        _fill();
     }
 }
 
