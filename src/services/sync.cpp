@@ -6,6 +6,7 @@
 #include "services/api_client.h"
 #include "services/menu_refresh.h"
 #include "services/receipt_settings.h"
+#include "services/roles.h"
 
 #include <QFileInfo>
 
@@ -134,7 +135,10 @@ FlushResult flush_sync_queue(LocalDB &store, const ApiClient &client, const std:
             upload([&] { client.sync_counter_close(shop_id, body); },
                 [&] { sent.add().closes.push_back(row.id); });
         }
-        if (store.queued_receipt_settings(shop_id))
+        // Only a manager or the owner may change them: under a cashier's sign-in the entry
+        // waits, instead of failing at every sync.
+        if (store.queued_receipt_settings(shop_id)
+            && can_admin_role(store.setting_or(SETTING_POS_ROLE, DEFAULT_ROLE)))
             upload([&] { send_queued_receipt_settings(store, client, shop_id); }, [] {});
     } catch (...) {
         sent.mark();

@@ -85,11 +85,14 @@ TEST_F(QueuedReceiptSettingsE2e, SavedOfflineKeptThroughAMenuDownloadAndSentWith
     EXPECT_EQ(setting(SETTING_UPI_VPA), "chai.corner@okaxis");
     EXPECT_EQ(owner->get_receipt_settings(DEMO_SHOP), services_copy);
 
-    // A cashier may not change them: the entry waits for a manager or the owner.
+    // A cashier may not change them: the entry waits for a manager or the owner, and the
+    // cashier's syncs do not fail for it.
+    db.set_setting(SETTING_POS_ROLE, "cashier");
     const FlushResult by_cashier = flush_sync_queue(db, *cashier, DEMO_SHOP);
-    EXPECT_EQ(by_cashier.failed, 1);
+    EXPECT_EQ(by_cashier.failed, 0);
     EXPECT_EQ(db.queued_receipt_settings_count(), 1);
 
+    db.set_setting(SETTING_POS_ROLE, "owner");
     const FlushResult by_owner = flush_sync_queue(db, *owner, DEMO_SHOP);
     EXPECT_EQ(by_owner.failed, 0);
     EXPECT_EQ(pending_upload_count(db), 0);

@@ -32,6 +32,9 @@ Json settings_body(const std::string &address)
 
 class QueuedReceiptSettingsTest : public ::testing::Test {
 protected:
+    // The owner is signed in on this PC: only a manager or the owner sends the entry.
+    void SetUp() override { store.set_setting(SETTING_POS_ROLE, "owner"); }
+
     // Saved the way the receipt card saves before it tries the service.
     std::string save_here(const std::string &shop, const Json &body)
     {
