@@ -203,6 +203,7 @@ void sync_counter_close(Exchange &ex)
     const auto petty = root.optional_amount("petty_cash");
     const auto eod_petty = root.optional_amount("eod_petty_cash");
     const auto notes = root.optional_text("notes", { 0, 1000, true });
+    const QDateTime told_closed_at = instant_member(root, "closed_at", false);
     json expenses = json::array();
     if (root.has("expenses")) {
         if (const json *list = root.list("expenses")) {
@@ -219,6 +220,11 @@ void sync_counter_close(Exchange &ex)
         }
     }
     body.finish();
+    // The counter's own close time, when it sent one: a close queued offline and sent later
+    // still counts only the bills sold before it. Never later than now (a PC clock ahead).
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const std::string closed_at
+        = iso_utc(told_closed_at.isValid() && told_closed_at < now ? told_closed_at : now);
 
     ex.reply(200, ex.store.write([&](Database &db) {
         execute(db,
@@ -230,7 +236,7 @@ void sync_counter_close(Exchange &ex)
             "expenses = excluded.expenses, closed_at = excluded.closed_at",
             shop_id, *date_text, cashier.value_or(""), counted->to_string(),
             petty.value_or(Decimal()).to_string(), eod_petty.value_or(Decimal()).to_string(),
-            notes.value_or(""), expenses.dump(), iso_now());
+            notes.value_or(""), expenses.dump(), closed_at);
         const ShopClock clock = shop_clock(db, shop_id, QDateTime::currentDateTimeUtc());
         return counter_close_figures(db, shop_id, clock, biz_date, cashier.value_or(""));
     }));

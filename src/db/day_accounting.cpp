@@ -321,7 +321,7 @@ OwnerDayReport LocalDB::owner_day_report(const std::string &biz_date) const
     return report;
 }
 
-nlohmann::ordered_json counter_close_body(const CounterClose &close)
+nlohmann::ordered_json counter_close_body(const CounterClose &close, const std::string &closed_at)
 {
     auto expenses = nlohmann::ordered_json::array();
     for (const ExpenseRow &expense : close.expenses) {
@@ -335,6 +335,8 @@ nlohmann::ordered_json counter_close_body(const CounterClose &close)
     body["eod_petty_cash"] = "0.00";
     body["notes"] = close.notes;
     body["expenses"] = std::move(expenses);
+    if (!closed_at.empty())
+        body["closed_at"] = closed_at;
     return body;
 }
 

@@ -107,6 +107,8 @@ struct QueuedClose {
 };
 
 // Body of the counter-close upload; the sales figures, expected cash and shortage stay local.
-nlohmann::ordered_json counter_close_body(const CounterClose &close);
+// `closed_at` (ISO UTC, as stored) goes last when given, so the service can tell the bills sold
+// after the close even when the close reaches it later.
+nlohmann::ordered_json counter_close_body(const CounterClose &close, const std::string &closed_at = {});
 
 } // namespace brewnest

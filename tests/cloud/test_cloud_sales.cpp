@@ -228,6 +228,28 @@ TEST_F(CloudSalesTest, SalesAfterTheCloseAreToldApartNotTakenForAShortage)
                                    "complimentary_value": "0.00", "sales_total": "216.00"})"));
 }
 
+// A close queued offline reaches the service after the bills sold behind it: its own close time
+// still splits them. A close time ahead of the service's clock counts as now.
+TEST_F(CloudSalesTest, TheCountersCloseTimeSplitsTheBillsWhenTheCloseArrivesLate)
+{
+    const QDateTime sold_before = morning;
+    const QDateTime closed = sold_before.addSecs(30);
+    cashier->sync_bill(DEMO_SHOP, bill("l1", "cash", sold_before, 10)); // 120.00 cash
+    cashier->sync_bill(DEMO_SHOP, bill("l2", "cash", closed.addSecs(30), 15)); // 180.00, after the close
+    Json close = { { "biz_date", biz_date_key(sold_before) }, { "cashier", DEMO_CASHIER },
+        { "counted_cash", "120.00" }, { "expenses", Json::array() }, { "closed_at", iso_utc(closed) } };
+    Json cc = cashier->sync_counter_close(DEMO_SHOP, close);
+    EXPECT_EQ(cc["sales_cash"], "120.00");
+    EXPECT_EQ(cc["shortage"], "0.00");
+    EXPECT_EQ(cc["after_close"]["bill_count"], 1);
+    EXPECT_EQ(cc["after_close"]["sales_cash"], "180.00");
+
+    close["closed_at"] = iso_utc(QDateTime::currentDateTimeUtc().addDays(1));
+    cc = cashier->sync_counter_close(DEMO_SHOP, close);
+    EXPECT_EQ(cc["sales_cash"], "300.00") << "a close time from a clock ahead counts as now";
+    EXPECT_EQ(cc["after_close"]["bill_count"], 0);
+}
+
 TEST_F(CloudSalesTest, SalesRefusals)
 {
     Json bad_line = bill("r1", "cash", morning, 1);

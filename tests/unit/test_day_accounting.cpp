@@ -219,6 +219,9 @@ TEST_F(DayAccountingTest, CloseUploadBodyCarriesOnlyTheCountAndExpenses)
         "\"eod_petty_cash\": \"0.00\", \"notes\": \"short day\", \"expenses\": [{\"particular\": \"Milk "
         "\\u2014 2 "
         "packets\", \"amount\": \"4.00\"}]}");
+    // The close time, once stored, goes last.
+    EXPECT_EQ(counter_close_body(close, "2024-05-01T15:30:00+00:00").back(), "2024-05-01T15:30:00+00:00");
+    EXPECT_EQ(std::prev(counter_close_body(close, "2024-05-01T15:30:00+00:00").end()).key(), "closed_at");
 }
 
 TEST_F(DayAccountingTest, OwnerDayReportGathersTheDay)

@@ -56,7 +56,8 @@ void DayActions::open_void_bills()
 
 void DayActions::post_counter_close(const CounterClose &close)
 {
-    const auto body = counter_close_body(close);
+    const auto saved = db_.get_counter_close(close.biz_date, close.cashier);
+    const auto body = counter_close_body(close, saved ? saved->closed_at : std::string());
     std::optional<std::string> queued;
     QString queue_failure;
     try {
