@@ -53,7 +53,7 @@ TEST_F(BackupCardTest, TheOverviewShowsTheLastBackupOnceOneIsRecorded)
     report.bytes = 3 * 1024 * 1024 / 2;
     report.places = { "/data/backups", "E:\\TilloWave" };
     record_last_backup(db, report);
-    page._update_overview();
+    page.refresh_overview(); // as the window does once a backup finished
     EXPECT_EQ(overview_value(LAST_BACKUP_ROW),
         QStringLiteral("1 May 2024, 10:00 \u00b7 1.5 MB \u00b7 /data/backups and E:\\TilloWave"));
 }

@@ -49,7 +49,10 @@ protected:
     QString receipt_hint() const
     {
         // The card's own hint comes first, the template's line second.
-        return page.receipt_panel()->findChildren<QLabel *>(QStringLiteral("sectionHint")).at(1)->text();
+        return page.findChild<AdminReceiptPanel *>()
+            ->findChildren<QLabel *>(QStringLiteral("sectionHint"))
+            .at(1)
+            ->text();
     }
 
     TempDir dir;

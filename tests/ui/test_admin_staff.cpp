@@ -42,6 +42,12 @@ void fill_add_form(const QWidget &page, const QString &name, const QString &pass
     combo->setCurrentIndex(combo->findData(role));
 }
 
+// The active count the staff panel shows over its list.
+QString staff_count_shown(const QWidget &page)
+{
+    return child<QLabel>(*page.findChild<AdminStaffPanel *>(), "pageSub")->text();
+}
+
 std::shared_ptr<ApiClient> shared(std::unique_ptr<ApiClient> api)
 {
     return std::shared_ptr<ApiClient>(std::move(api));
@@ -98,7 +104,8 @@ TEST_F(AdminStaffCloudTest, OwnerGivesAnyRoleAndEditsAndRemovesStaff)
         EXPECT_EQ(row->findChildren<QPushButton *>(QStringLiteral("ghostBtn")).size(), 2);
     EXPECT_THAT(label_texts(page, "kvValue").toStdString(), HasSubstr("3 active"));
 
-    fill_add_form(page, QStringLiteral("  9000000010 "), QStringLiteral("pass-word"), QStringLiteral("manager"));
+    fill_add_form(
+        page, QStringLiteral("  9000000010 "), QStringLiteral("pass-word"), QStringLiteral("manager"));
     answers.box();
     button_with_text(page, QStringLiteral("Add staff"))->click();
     ASSERT_EQ(answers.seen().size(), 1u);
@@ -210,7 +217,7 @@ TEST_F(AdminStaffServerTest, ShowsActiveRecordsWithTheirPageRoles)
         child<QLabel>(*row_of(page, QStringLiteral("ravi")), "staffAvatar")->text(), QStringLiteral("R"));
     EXPECT_EQ(row_of(page, QStringLiteral("old")), nullptr);
     EXPECT_EQ(row_of(page, QStringLiteral("ghost")), nullptr);
-    EXPECT_EQ(page.staff_panel()->active_count(), 3);
+    EXPECT_EQ(staff_count_shown(page), QStringLiteral("3 active"));
 
     // The edit dialog starts a superadmin on the cashier entry; without a password only the
     // role goes out.
@@ -310,7 +317,7 @@ TEST_F(AdminStaffServerTest, AListThatFailsToLoadKeepsTheLastCount)
     page.refresh(true);
     EXPECT_TRUE(staff_rows(page).isEmpty());
     EXPECT_EQ(label_texts(page, "emptyState"), QStringLiteral("down"));
-    EXPECT_EQ(page.staff_panel()->active_count(), 3);
+    EXPECT_EQ(staff_count_shown(page), QStringLiteral("3 active"));
 }
 
 TEST_F(AdminStaffServerTest, RefreshWaitsThirtySecondsUnlessTheContextChanges)
@@ -358,7 +365,9 @@ TEST(AdminPageFrame, NavigationTurnsIntoABarBelowNineHundredPixels)
     for (const auto &step : steps) {
         page.resize(step.width, 600);
         QCoreApplication::processEvents();
-        EXPECT_EQ(page.nav_vertical(), step.vertical) << step.width;
+        const auto buttons = nav->findChildren<QPushButton *>(QStringLiteral("adminNavBtn"));
+        EXPECT_EQ(buttons.at(1)->y() > buttons.at(0)->y(), step.vertical) << step.width;
+        EXPECT_EQ(buttons.at(1)->x() > buttons.at(0)->x(), !step.vertical) << step.width;
         if (step.vertical) {
             EXPECT_EQ(nav->width(), 200) << step.width;
             EXPECT_EQ(nav->maximumHeight(), QWIDGETSIZE_MAX);

@@ -112,7 +112,7 @@ TEST_F(PlainNamesTest, DayScreensAndTheOverviewShowOutsideTextAsTyped)
     cart.add(std::nullopt, "Masala Tea", Decimal(20));
     db.save_bill(cart, "cash", std::nullopt, std::nullopt, "ravi");
     VoidBillsDialog bills(db, false, "ravi", std::string());
-    bills.table()->selectRow(0);
+    testing::child<QTableWidget>(bills, "voidBillsTable")->selectRow(0);
     bills.findChild<QComboBox *>(QStringLiteral("voidReason"))->setCurrentIndex(4); // other
     bills.findChild<QLineEdit *>(QStringLiteral("voidNote"))->setText(BOLD_NAME);
     note_next_box();
@@ -185,10 +185,10 @@ TEST_F(DialogFitTest, RecentBillsAndCounterCloseFitTheScreen)
     db.save_bill(cart, "complimentary", std::nullopt, std::nullopt, "ravi");
     VoidBillsDialog owner(db, true, "owner", std::string());
     expect_fits(owner);
-    const QString mode = owner.table()->item(0, VoidBillsDialog::COL_PAY)->text();
+    auto *table = testing::child<QTableWidget>(owner, "voidBillsTable");
+    const QString mode = table->item(0, VoidBillsDialog::COL_PAY)->text();
     EXPECT_EQ(mode, QStringLiteral("COMPLIMENTARY"));
-    EXPECT_GE(owner.table()->columnWidth(VoidBillsDialog::COL_PAY),
-        owner.table()->fontMetrics().horizontalAdvance(mode) + 8)
+    EXPECT_GE(table->columnWidth(VoidBillsDialog::COL_PAY), table->fontMetrics().horizontalAdvance(mode) + 8)
         << "the payment mode shows whole";
     auto *button = owner.findChild<QPushButton *>(QStringLiteral("payBtn"));
     EXPECT_GE(

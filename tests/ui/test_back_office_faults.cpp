@@ -70,8 +70,9 @@ protected:
     }
     void correct_first_bill(VoidBillsDialog &dialog)
     {
-        dialog.table()->item(0, VoidBillsDialog::COL_QTY)->setText(QStringLiteral("6"));
-        dialog.table()->selectRow(0);
+        auto *table = testing::child<QTableWidget>(dialog, "voidBillsTable");
+        table->item(0, VoidBillsDialog::COL_QTY)->setText(QStringLiteral("6"));
+        table->selectRow(0);
         answers.box();
         EXPECT_NO_THROW(dialog.findChild<QPushButton *>(QStringLiteral("payBtn"))->click());
     }
@@ -104,7 +105,9 @@ TEST_F(BackOfficeFaultTest, ACorrectionWhoseReceiptCannotBeFiledIsKeptPrintedAnd
     EXPECT_THAT(box.text.toStdString(), Not(HasSubstr("Receipt saved to file")));
     EXPECT_EQ(line_qtys(), (std::vector<long long> { 3, 2, 1 })) << "the correction stands";
     EXPECT_EQ(db.pending_sync().size(), 1u);
-    EXPECT_EQ(dialog.table()->item(0, VoidBillsDialog::COL_AMOUNT)->text(), QStringLiteral("₹100.00"));
+    EXPECT_EQ(
+        testing::child<QTableWidget>(dialog, "voidBillsTable")->item(0, VoidBillsDialog::COL_AMOUNT)->text(),
+        QStringLiteral("₹100.00"));
 }
 
 // Each action started from a button or a key, with the store refusing every write.
@@ -311,7 +314,8 @@ TEST_F(StaffFaultTest, RefusalsShowTheServicesOwnWords)
 TEST_F(StaffFaultTest, AServiceThatCannotBeReachedIsToldAsItIs)
 {
     testing::RefusingPort down;
-    page.staff_panel()->set_context(std::make_shared<ApiClient>(down.base_url(), std::string("tok")), "S1");
+    page.findChild<AdminStaffPanel *>()->set_context(
+        std::make_shared<ApiClient>(down.base_url(), std::string("tok")), "S1");
     run_each_action([&](const QString &action) {
         SCOPED_TRACE(action.toStdString());
         EXPECT_EQ(answers.last().title, QStringLiteral("Could not save staff"));

@@ -11,12 +11,15 @@
 #include "db/local_db.h"
 #include "services/menu_import.h"
 #include "ui/admin/add_item_dialog.h"
+#include "ui/admin/admin_page.h"
 #include "ui/admin/menu_actions.h"
+#include "ui/billing/item_grid.h"
 #include "workflows/menu_edits.h"
 
 #include <gmock/gmock.h>
 
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
@@ -188,7 +191,6 @@ TEST_F(MenuCloudTest, RefusalsLeaveTheLocalMenuAsItWas)
 // File dialogs answered by the test.
 class ScriptedMenuActions : public MenuActions {
 public:
-    using MenuActions::_download_menu_template;
     using MenuActions::MenuActions;
     QString open_name;
     QString save_name;
@@ -346,11 +348,14 @@ TEST_F(MenuActionsTest, ExportAndTemplateGetTheXlsxSuffix)
     EXPECT_EQ(statuses.last(), QStringLiteral("Exported 2 menu items"));
     EXPECT_EQ(parse_menu_workbook(exported.toStdString()).rows.size(), 2u);
 
-    // The template asks for no session at all.
+    // The template, asked for from the Admin page, needs no session at all.
+    AdminPage page;
+    ItemGrid grid(db, session);
+    actions->take_requests_from(page, grid);
     session.logout();
     actions->save_name = QString::fromStdString(dir.file("blank.XLSX"));
     answers.box();
-    actions->_download_menu_template();
+    QTest::mouseClick(button_with_text(page, QStringLiteral("Download template")), Qt::LeftButton);
     EXPECT_EQ(actions->asked.last(),
         QStringLiteral("Save menu Excel template|TilloWave_menu_template.xlsx|Excel files (*.xlsx)"));
     EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(dir.file("blank.XLSX"))));
@@ -464,11 +469,15 @@ TEST(AddItemDialogPhoto, PreviewFollowsTheChosenAndRemovedPhoto)
     EXPECT_TRUE(preview->text().isEmpty());
     EXPECT_LE(preview->pixmap().width(), 68);
 
-    dialog.remove_image();
+    QTest::mouseClick(child<QPushButton>(dialog, "itemRemoveImage"), Qt::LeftButton);
     EXPECT_EQ(preview->text(), QStringLiteral("No image"));
     EXPECT_TRUE(dialog.values().image_cleared);
 
-    dialog.choose_image(QString::fromStdString(picture(dir, "new.png")));
+    const QString chosen = QString::fromStdString(picture(dir, "new.png"));
+    ModalAnswers answers;
+    answers.dialog<QFileDialog>([&](QFileDialog &files) { files.selectFile(chosen); });
+    QTest::mouseClick(child<QPushButton>(dialog, "itemChooseImage"), Qt::LeftButton);
+    ASSERT_TRUE(answers.idle());
     EXPECT_TRUE(preview->text().isEmpty());
     EXPECT_FALSE(dialog.values().image_cleared) << "a new photo cancels the removal";
     EXPECT_EQ(dialog.values().image_source, dir.file("new.png"));

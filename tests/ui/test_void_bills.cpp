@@ -93,9 +93,14 @@ protected:
         return qtys;
     }
 
-    QString cell(VoidBillsDialog &dialog, int row, int column)
+    static QTableWidget *table(const VoidBillsDialog &dialog)
     {
-        return dialog.table()->item(row, column)->text();
+        return testing::child<QTableWidget>(dialog, "voidBillsTable");
+    }
+
+    QString cell(const VoidBillsDialog &dialog, int row, int column)
+    {
+        return table(dialog)->item(row, column)->text();
     }
 
     std::string receipts = dir.file("receipts");
@@ -108,7 +113,7 @@ TEST_F(VoidBillsTest, ACashierSeesTheirThreeNewestBillsOfToday)
     for (int minutes : { 2, 3, 4, 5 })
         sell(minutes);
     VoidBillsDialog cashier(db, false, "ravi", receipts);
-    ASSERT_EQ(cashier.table()->rowCount(), 3);
+    ASSERT_EQ(table(cashier)->rowCount(), 3);
     EXPECT_EQ(cell(cashier, 0, VoidBillsDialog::COL_BILL), QStringLiteral("T-0006"));
     EXPECT_EQ(cell(cashier, 2, VoidBillsDialog::COL_BILL), QStringLiteral("T-0004"));
     EXPECT_EQ(cell(cashier, 0, VoidBillsDialog::COL_AMOUNT), QStringLiteral("₹65.00"));
@@ -119,15 +124,15 @@ TEST_F(VoidBillsTest, ACashierSeesTheirThreeNewestBillsOfToday)
         QDateTime(QDate(2024, 5, 1), QTime(9, 5), Qt::UTC).toLocalTime().toString(QStringLiteral("HH:mm")));
 
     VoidBillsDialog owner(db, true, "owner", receipts);
-    EXPECT_EQ(owner.table()->rowCount(), 6);
+    EXPECT_EQ(table(owner)->rowCount(), 6);
 }
 
 TEST_F(VoidBillsTest, EditingTheQuantitySpreadsItAndBadTextIsPutBack)
 {
-    sell(1);
+    const std::string cash_bill = sell(1);
     sell(2, "complimentary");
     VoidBillsDialog dialog(db, false, "ravi", receipts);
-    QTableWidgetItem *qty = dialog.table()->item(1, VoidBillsDialog::COL_QTY);
+    QTableWidgetItem *qty = table(dialog)->item(1, VoidBillsDialog::COL_QTY);
     for (const char *bad : { "0", "100", "abc", "2.5" }) {
         qty->setText(QString::fromLatin1(bad));
         EXPECT_EQ(qty->text(), QStringLiteral("4")) << bad;
@@ -136,13 +141,14 @@ TEST_F(VoidBillsTest, EditingTheQuantitySpreadsItAndBadTextIsPutBack)
     EXPECT_EQ(qty->text(), QStringLiteral("6"));
     EXPECT_EQ(cell(dialog, 1, VoidBillsDialog::COL_AMOUNT), QStringLiteral("₹100.00")); // 3×20 + 2×15 + 10
 
-    const std::vector<BillLine> lines = db.get_bill_lines(dialog.bills()[1].id);
-    const auto qtys = dialog._line_qtys_for_row(1);
-    EXPECT_EQ(qtys.at(lines[0].id), 3);
-    EXPECT_EQ(qtys.at(lines[1].id), 2);
-    EXPECT_EQ(qtys.at(lines[2].id), 1);
+    // Saving the edited row keeps the spread the table showed, line by line.
+    table(dialog)->selectRow(1);
+    answers.box();
+    testing::child<QPushButton>(dialog, "payBtn")->click();
+    EXPECT_EQ(answers.last().title, QStringLiteral("Bill updated"));
+    EXPECT_EQ(line_qtys(cash_bill), (std::vector<long long> { 3, 2, 1 }));
 
-    dialog.table()->item(0, VoidBillsDialog::COL_QTY)->setText(QStringLiteral("5"));
+    table(dialog)->item(0, VoidBillsDialog::COL_QTY)->setText(QStringLiteral("5"));
     EXPECT_EQ(cell(dialog, 0, VoidBillsDialog::COL_AMOUNT), QStringLiteral("₹0.00")); // complimentary
 }
 
@@ -154,8 +160,8 @@ TEST_F(VoidBillsTest, ACorrectionIsSavedQueuedAndReprinted)
     db.set_setting(SETTING_PRINTER, printer.target());
     db.set_setting(SETTING_DRAWER, "1");
     VoidBillsDialog dialog(db, false, "ravi", receipts);
-    dialog.table()->item(0, VoidBillsDialog::COL_QTY)->setText(QStringLiteral("6"));
-    dialog.table()->selectRow(0);
+    table(dialog)->item(0, VoidBillsDialog::COL_QTY)->setText(QStringLiteral("6"));
+    table(dialog)->selectRow(0);
     dialog.findChild<QComboBox *>(QStringLiteral("voidReason"))->setCurrentIndex(1);
     dialog.findChild<QLineEdit *>(QStringLiteral("voidNote"))->setText(QStringLiteral("typed twice"));
     answers.box();
@@ -172,7 +178,7 @@ TEST_F(VoidBillsTest, ACorrectionIsSavedQueuedAndReprinted)
     EXPECT_TRUE(QFileInfo::exists(file));
     EXPECT_EQ(printer.connections(2).at(1), build_escpos(testing::read_file(file.toStdString())))
         << "the corrected receipt, and a correction never opens the drawer";
-    EXPECT_EQ(line_qtys(dialog.bills()[0].id), (std::vector<long long> { 3, 2, 1 }));
+    EXPECT_EQ(line_qtys(local_id), (std::vector<long long> { 3, 2, 1 }));
     ASSERT_EQ(db.pending_sync().size(), 1u);
     EXPECT_EQ(cell(dialog, 0, VoidBillsDialog::COL_AMOUNT), QStringLiteral("₹100.00"));
     EXPECT_TRUE(dialog.findChild<QLineEdit *>(QStringLiteral("voidNote"))->text().isEmpty());
@@ -181,22 +187,22 @@ TEST_F(VoidBillsTest, ACorrectionIsSavedQueuedAndReprinted)
 // Enter in the note field or on the table leaves the bill alone; only the button saves.
 TEST_F(VoidBillsTest, EnterInTheNoteOrTheTableSavesNoCorrection)
 {
-    sell(1);
+    const std::string local_id = sell(1);
     VoidBillsDialog dialog(db, false, "ravi", receipts);
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-    dialog.table()->item(0, VoidBillsDialog::COL_QTY)->setText(QStringLiteral("6"));
-    dialog.table()->selectRow(0);
+    table(dialog)->item(0, VoidBillsDialog::COL_QTY)->setText(QStringLiteral("6"));
+    table(dialog)->selectRow(0);
     auto *note = dialog.findChild<QLineEdit *>(QStringLiteral("voidNote"));
     note->setFocus();
     QTest::keyClicks(note, QStringLiteral("typed twice"));
     QTest::keyClick(note, Qt::Key_Return);
     QTest::keyClick(note, Qt::Key_Enter);
-    dialog.table()->setFocus();
-    QTest::keyClick(dialog.table(), Qt::Key_Return);
+    table(dialog)->setFocus();
+    QTest::keyClick(table(dialog), Qt::Key_Return);
 
     EXPECT_TRUE(answers.seen().empty());
-    EXPECT_EQ(line_qtys(dialog.bills()[0].id), (std::vector<long long> { 2, 1, 1 }));
+    EXPECT_EQ(line_qtys(local_id), (std::vector<long long> { 2, 1, 1 }));
     EXPECT_EQ(note->text(), QStringLiteral("typed twice"));
     EXPECT_TRUE(dialog.isVisible());
     for (QPushButton *button : dialog.findChildren<QPushButton *>())
@@ -205,7 +211,7 @@ TEST_F(VoidBillsTest, EnterInTheNoteOrTheTableSavesNoCorrection)
 
 TEST_F(VoidBillsTest, AfterTheCounterIsClosedOnlyTheOwnerMayCorrect)
 {
-    sell(1);
+    const std::string local_id = sell(1);
     CounterClose close;
     close.biz_date = "2024-05-01";
     close.cashier = "ravi";
@@ -213,23 +219,23 @@ TEST_F(VoidBillsTest, AfterTheCounterIsClosedOnlyTheOwnerMayCorrect)
     db.save_counter_close(close);
 
     VoidBillsDialog cashier(db, false, "ravi", receipts);
-    cashier.table()->item(0, VoidBillsDialog::COL_QTY)->setText(QStringLiteral("6"));
-    cashier.table()->selectRow(0);
+    table(cashier)->item(0, VoidBillsDialog::COL_QTY)->setText(QStringLiteral("6"));
+    table(cashier)->selectRow(0);
     answers.box();
     cashier.findChild<QPushButton *>(QStringLiteral("payBtn"))->click();
     EXPECT_EQ(answers.last().title, QStringLiteral("Cannot update bill"));
     EXPECT_EQ(answers.last().text, QStringLiteral("Counter is closed. Ask the owner to edit this bill."));
-    EXPECT_EQ(line_qtys(cashier.bills()[0].id), (std::vector<long long> { 2, 1, 1 }));
+    EXPECT_EQ(line_qtys(local_id), (std::vector<long long> { 2, 1, 1 }));
     EXPECT_EQ(cell(cashier, 0, VoidBillsDialog::COL_QTY), QStringLiteral("6")); // the table keeps the edit
 
     VoidBillsDialog owner(db, true, "owner", std::string());
-    owner.table()->item(0, VoidBillsDialog::COL_QTY)->setText(QStringLiteral("6"));
-    owner.table()->selectRow(0);
+    table(owner)->item(0, VoidBillsDialog::COL_QTY)->setText(QStringLiteral("6"));
+    table(owner)->selectRow(0);
     answers.box();
     owner.findChild<QPushButton *>(QStringLiteral("payBtn"))->click();
     EXPECT_EQ(answers.last().title, QStringLiteral("Bill updated"));
     EXPECT_FALSE(answers.last().text.contains(QStringLiteral("File: ")));
-    EXPECT_EQ(line_qtys(owner.bills()[0].id), (std::vector<long long> { 3, 2, 1 }));
+    EXPECT_EQ(line_qtys(local_id), (std::vector<long long> { 3, 2, 1 }));
 }
 
 TEST_F(VoidBillsTest, VoidedAndUnselectedBillsAreNotChanged)
@@ -239,13 +245,13 @@ TEST_F(VoidBillsTest, VoidedAndUnselectedBillsAreNotChanged)
     VoidBillsDialog dialog(db, true, "owner", receipts);
     EXPECT_EQ(cell(dialog, 0, VoidBillsDialog::COL_QTY), QStringLiteral("—"));
     EXPECT_EQ(cell(dialog, 0, VoidBillsDialog::COL_STATUS), QStringLiteral("VOIDED"));
-    EXPECT_FALSE(dialog.table()->item(0, VoidBillsDialog::COL_QTY)->flags() & Qt::ItemIsEditable);
+    EXPECT_FALSE(table(dialog)->item(0, VoidBillsDialog::COL_QTY)->flags() & Qt::ItemIsEditable);
 
     answers.box();
     dialog.findChild<QPushButton *>(QStringLiteral("payBtn"))->click();
     EXPECT_EQ(answers.last().title, QStringLiteral("No bill selected"));
 
-    dialog.table()->selectRow(0);
+    table(dialog)->selectRow(0);
     answers.box();
     dialog.findChild<QPushButton *>(QStringLiteral("payBtn"))->click();
     EXPECT_EQ(answers.last().title, QStringLiteral("Already voided"));

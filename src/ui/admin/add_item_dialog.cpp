@@ -98,7 +98,7 @@ AddItemDialog::AddItemDialog(const std::vector<std::string> &categories, const Q
     auto *choose = dialog_button(QStringLiteral("Choose image\u2026"), "itemChooseImage");
     auto *remove = dialog_button(QStringLiteral("Remove"), "itemRemoveImage");
     connect(choose, &QPushButton::clicked, this, &AddItemDialog::_pick_image);
-    connect(remove, &QPushButton::clicked, this, &AddItemDialog::remove_image);
+    connect(remove, &QPushButton::clicked, this, &AddItemDialog::_remove_image);
     auto *photo = new QVBoxLayout;
     photo->addWidget(preview_);
     auto *photo_buttons = new QHBoxLayout;
@@ -138,14 +138,14 @@ ItemValues AddItemDialog::values() const
     return values;
 }
 
-void AddItemDialog::choose_image(const QString &path)
+void AddItemDialog::_choose_image(const QString &path)
 {
     _image_source = path.toStdString();
     _image_cleared = false;
     _refresh_preview();
 }
 
-void AddItemDialog::remove_image()
+void AddItemDialog::_remove_image()
 {
     _image_source.reset();
     _image_cleared = true;
@@ -157,7 +157,7 @@ void AddItemDialog::_pick_image()
     const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Choose item image"), QString(),
         QStringLiteral("Images (*.png *.jpg *.jpeg *.webp *.bmp);;All files (*.*)"));
     if (!path.isEmpty())
-        choose_image(path);
+        _choose_image(path);
 }
 
 void AddItemDialog::_refresh_preview()

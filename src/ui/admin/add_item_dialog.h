@@ -26,11 +26,10 @@ public:
 
     ItemValues values() const;
 
-    // A picture the owner picked becomes the new photo (and cancels a removal).
-    void choose_image(const QString &path);
-    void remove_image();
-
 private:
+    // A picture the owner picked becomes the new photo (and cancels a removal).
+    void _choose_image(const QString &path);
+    void _remove_image();
     void _pick_image();
     void _refresh_preview();
 

@@ -19,13 +19,14 @@ public:
 
     // Fills the folder from the settings (empty without a database).
     void load(LocalDB *db);
-    void _save_folder();
-    void _browse();
 
 signals:
     void back_up_requested();
 
 private:
+    void _save_folder();
+    void _browse();
+
     LocalDB *db_ = nullptr;
     QLineEdit *folder_ = nullptr;
 };

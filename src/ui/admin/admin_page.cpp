@@ -81,14 +81,14 @@ AdminPage::AdminPage(QWidget *parent)
     stack_->addWidget(plain_scroll(_menu_panel()));
     stack_->addWidget(plain_scroll(receipt_));
 
-    connect(staff_, &AdminStaffPanel::staff_changed, this, &AdminPage::_update_overview);
-    connect(receipt_, &AdminReceiptPanel::template_changed, this, &AdminPage::_update_overview);
-    connect(receipt_, &AdminReceiptPanel::receipt_saved, this, &AdminPage::_update_overview);
+    connect(staff_, &AdminStaffPanel::staff_changed, this, &AdminPage::refresh_overview);
+    connect(receipt_, &AdminReceiptPanel::template_changed, this, &AdminPage::refresh_overview);
+    connect(receipt_, &AdminReceiptPanel::receipt_saved, this, &AdminPage::refresh_overview);
 
     // Built as a column once; the first resize below the breakpoint turns it into a bar.
     nav_vertical_ = false;
     _apply_nav_orientation(true);
-    _update_overview();
+    refresh_overview();
 }
 
 QWidget *AdminPage::_overview_panel()
@@ -194,10 +194,10 @@ void AdminPage::refresh(bool force)
     last_refresh_ms_ = now;
     run_user_action(this, QStringLiteral("Admin"), [this] {
         apply_language();
-        staff_->_reload_cashiers();
+        staff_->reload();
         receipt_->_load_receipt();
         backup_->load(db_);
-        _update_overview();
+        refresh_overview();
     });
 }
 
@@ -255,7 +255,7 @@ void AdminPage::_on_nav(int index)
     stack_->setCurrentIndex(index);
 }
 
-void AdminPage::_update_overview()
+void AdminPage::refresh_overview()
 {
     // Run from signals as well as refreshes: a store that cannot be read shows as unknown and the
     // page stays usable.

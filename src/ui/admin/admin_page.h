@@ -44,15 +44,9 @@ public:
     // Unforced, nothing happens within REFRESH_GAP_MS of the previous refresh.
     void refresh(bool force = false);
     void apply_language();
-
-    void _apply_nav_orientation(bool vertical);
-    void _on_nav(int index);
-    void _update_overview();
-
-    bool nav_vertical() const { return nav_vertical_; }
-    AdminStaffPanel *staff_panel() const { return staff_; }
-    AdminReceiptPanel *receipt_panel() const { return receipt_; }
-    AdminBackupCard *backup_card() const { return backup_; }
+    // Reads the overview's figures again from the store and the panels (a backup just ran, say),
+    // without asking the service.
+    void refresh_overview();
 
 signals:
     void add_item_requested();
@@ -66,6 +60,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void _apply_nav_orientation(bool vertical);
+    void _on_nav(int index);
     QWidget *_overview_panel();
     QWidget *_menu_panel();
     std::int64_t _monotonic_ms() const;

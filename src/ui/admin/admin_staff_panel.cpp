@@ -239,7 +239,7 @@ void AdminStaffPanel::_set_count(int count)
     count_->setText(brewnest::tr("staff.count", { { "count", QString::number(count) } }));
 }
 
-void AdminStaffPanel::_reload_cashiers()
+void AdminStaffPanel::reload()
 {
     _clear_staff_list();
     if (!_bound()) {
@@ -286,7 +286,7 @@ void AdminStaffPanel::_add_cashier()
     name_->clear();
     password_->clear();
     role_->setCurrentIndex(0);
-    _reload_cashiers();
+    reload();
     std::string shown = role;
     if (created.is_object() && created.contains("role") && created["role"].is_string()
         && !created["role"].get<std::string>().empty())
@@ -341,7 +341,7 @@ void AdminStaffPanel::_edit_staff(const std::string &id, const std::string &name
     }
     api_->update_cashier(shop_id_, id, new_role,
         new_password.isEmpty() ? std::nullopt : std::optional<std::string>(new_password.toStdString()));
-    _reload_cashiers();
+    reload();
     show_box(this, QMessageBox::Information, brewnest::tr("staff.updated"), brewnest::tr("staff.updated"));
 }
 
@@ -353,7 +353,7 @@ void AdminStaffPanel::_delete_staff(const std::string &id, const std::string &na
             brewnest::tr("staff.delete_confirm", { { "name", qs(name) } })))
         return;
     api_->delete_cashier(shop_id_, id);
-    _reload_cashiers();
+    reload();
     show_box(this, QMessageBox::Information, brewnest::tr("staff.deleted"), brewnest::tr("staff.deleted"));
 }
 

@@ -29,26 +29,26 @@ public:
     void set_context(std::shared_ptr<ApiClient> api, std::string shop_id, std::string self = std::string());
     // Lower-cased, "cashier" when empty; rebuilds the add form's role choices.
     void set_actor_role(const std::string &role);
-    const std::string &actor_role() const { return actor_role_; }
     // Active staff of the last successful load.
     int active_count() const { return active_count_; }
 
-    bool _can_manage_staff() const;
     void apply_language();
-    // Fills `combo` with the roles the actor may give, keeping `role` (else its current one).
-    void _rebuild_role_combo(QComboBox *combo, const std::optional<std::string> &role = std::nullopt);
-    QFrame *_staff_row(const std::string &id, const std::string &name, const std::string &role);
-    void _reload_cashiers();
-    void _clear_staff_list();
-    void _add_cashier();
-    void _edit_staff(const std::string &id, const std::string &name, const std::string &role);
-    void _delete_staff(const std::string &id, const std::string &name);
+    // Loads the shop's active staff from the service again.
+    void reload();
 
 signals:
     // The staff list or its count changed (the overview shows the count).
     void staff_changed();
 
 private:
+    bool _can_manage_staff() const;
+    // Fills `combo` with the roles the actor may give, keeping `role` (else its current one).
+    void _rebuild_role_combo(QComboBox *combo, const std::optional<std::string> &role = std::nullopt);
+    QFrame *_staff_row(const std::string &id, const std::string &name, const std::string &role);
+    void _clear_staff_list();
+    void _add_cashier();
+    void _edit_staff(const std::string &id, const std::string &name, const std::string &role);
+    void _delete_staff(const std::string &id, const std::string &name);
     bool _bound() const;
     bool _is_self(const std::string &name) const;
     void _set_count(int count);

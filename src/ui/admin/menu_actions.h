@@ -49,12 +49,12 @@ signals:
     void items_changed();
 
 protected:
-    void _download_menu_template();
     // The file dialogs; empty when cancelled.
     virtual QString _open_file_name(const QString &title, const QString &filter);
     virtual QString _save_file_name(const QString &title, const QString &proposed, const QString &filter);
 
 private:
+    void _download_menu_template();
     // Every action runs through here: whatever the store, the service or a file raise is shown
     // under `title`, never thrown into the event loop.
     template <class Action> void _run(const char *title, Action &&action);

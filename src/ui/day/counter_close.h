@@ -35,7 +35,6 @@ public:
 
     // The close record, computed afresh from the current expenses and fields.
     CounterClose payload() const;
-    const std::string &biz_date() const { return biz_date_; }
 
 private:
     void _on_expense_type_changed();

@@ -233,14 +233,6 @@ void VoidBillsDialog::_on_qty_item_changed(QTableWidgetItem *cell)
     _apply_qty_to_row(row, *value);
 }
 
-std::map<std::string, long long> VoidBillsDialog::_line_qtys_for_row(int row) const
-{
-    std::map<std::string, long long> qtys;
-    for (const BillLine &line : lines_.at(static_cast<std::size_t>(row)))
-        qtys[line.id] = line.qty;
-    return qtys;
-}
-
 QString VoidBillsDialog::_build_reason() const
 {
     const QVariant id = reason_->currentData();

@@ -7,7 +7,6 @@
 
 #include <QDialog>
 
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,18 +30,13 @@ public:
     VoidBillsDialog(LocalDB &db, bool is_owner, std::string username, std::string receipts_dir,
         QWidget *parent = nullptr);
 
+private:
     void reload();
     std::optional<int> _selected_row() const;
     void _apply_qty_to_row(int row, int total);
     void _on_qty_item_changed(QTableWidgetItem *cell);
-    std::map<std::string, long long> _line_qtys_for_row(int row) const;
     QString _build_reason() const;
     void _update_selected();
-
-    QTableWidget *table() const { return table_; }
-    const std::vector<RecentBill> &bills() const { return bills_; }
-
-private:
     void _set_cell(
         int row, int column, const QString &text, Qt::Alignment alignment, bool editable, bool voided);
 

@@ -63,7 +63,7 @@ PosWindow::PosWindow(LocalDB &db, QString receipts_dir, QWidget *parent)
     reports_page_ = new OwnerReportsPage(nullptr, db_.clock());
     admin_page_ = new AdminPage;
     connect(admin_page_, &AdminPage::back_up_requested, &backups_, &BackupScheduler::back_up_now);
-    connect(&backups_, &BackupScheduler::finished, admin_page_, &AdminPage::_update_overview);
+    connect(&backups_, &BackupScheduler::finished, admin_page_, &AdminPage::refresh_overview);
     connect(&backups_, &BackupScheduler::status, this, &PosWindow::set_status);
     connect(reports_page_, &OwnerReportsPage::export_sales_requested, this, &PosWindow::export_sales);
     connect(admin_page_, &AdminPage::export_sales_requested, this, &PosWindow::export_sales);
