@@ -475,7 +475,22 @@ TEST(AddItemDialogPhoto, PreviewFollowsTheChosenAndRemovedPhoto)
 
     const QString chosen = QString::fromStdString(picture(dir, "new.png"));
     ModalAnswers answers;
-    answers.dialog<QFileDialog>([&](QFileDialog &files) { files.selectFile(chosen); });
+    answers.then([&](QWidget *window) {
+        // The picker as a user works it: the path typed into its file name field, then Enter.
+        auto *name = window->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        if (qobject_cast<QFileDialog *>(window) == nullptr || name == nullptr) {
+            ADD_FAILURE() << "no file dialog";
+            qobject_cast<QDialog *>(window)->reject();
+            return;
+        }
+        name->setFocus();
+        QTest::keyClicks(name, chosen);
+        QTest::keyClick(name, Qt::Key_Return);
+        if (window->isVisible()) {
+            ADD_FAILURE() << "Enter did not open the typed file";
+            qobject_cast<QDialog *>(window)->reject();
+        }
+    });
     QTest::mouseClick(child<QPushButton>(dialog, "itemChooseImage"), Qt::LeftButton);
     ASSERT_TRUE(answers.idle());
     EXPECT_TRUE(preview->text().isEmpty());

@@ -85,10 +85,11 @@ protected:
         return db.save_bill(cart, mode, at, std::nullopt, cashier).at("local_id").get<std::string>();
     }
 
-    std::vector<long long> line_qtys(const std::string &bill_id)
+    // The stored line quantities of the bill the table shows as `bill_number`.
+    std::vector<long long> line_qtys(const std::string &bill_number)
     {
         std::vector<long long> qtys;
-        for (const BillLine &line : db.get_bill_lines(bill_id))
+        for (const BillLine &line : db.get_bill_lines(db.bill_by_number(bill_number).value().id))
             qtys.push_back(line.qty);
         return qtys;
     }
@@ -129,7 +130,7 @@ TEST_F(VoidBillsTest, ACashierSeesTheirThreeNewestBillsOfToday)
 
 TEST_F(VoidBillsTest, EditingTheQuantitySpreadsItAndBadTextIsPutBack)
 {
-    const std::string cash_bill = sell(1);
+    sell(1);
     sell(2, "complimentary");
     VoidBillsDialog dialog(db, false, "ravi", receipts);
     QTableWidgetItem *qty = table(dialog)->item(1, VoidBillsDialog::COL_QTY);
@@ -146,7 +147,7 @@ TEST_F(VoidBillsTest, EditingTheQuantitySpreadsItAndBadTextIsPutBack)
     answers.box();
     testing::child<QPushButton>(dialog, "payBtn")->click();
     EXPECT_EQ(answers.last().title, QStringLiteral("Bill updated"));
-    EXPECT_EQ(line_qtys(cash_bill), (std::vector<long long> { 3, 2, 1 }));
+    EXPECT_EQ(line_qtys("T-0001"), (std::vector<long long> { 3, 2, 1 }));
 
     table(dialog)->item(0, VoidBillsDialog::COL_QTY)->setText(QStringLiteral("5"));
     EXPECT_EQ(cell(dialog, 0, VoidBillsDialog::COL_AMOUNT), QStringLiteral("₹0.00")); // complimentary
@@ -178,7 +179,7 @@ TEST_F(VoidBillsTest, ACorrectionIsSavedQueuedAndReprinted)
     EXPECT_TRUE(QFileInfo::exists(file));
     EXPECT_EQ(printer.connections(2).at(1), build_escpos(testing::read_file(file.toStdString())))
         << "the corrected receipt, and a correction never opens the drawer";
-    EXPECT_EQ(line_qtys(local_id), (std::vector<long long> { 3, 2, 1 }));
+    EXPECT_EQ(line_qtys("T-0001"), (std::vector<long long> { 3, 2, 1 }));
     ASSERT_EQ(db.pending_sync().size(), 1u);
     EXPECT_EQ(cell(dialog, 0, VoidBillsDialog::COL_AMOUNT), QStringLiteral("₹100.00"));
     EXPECT_TRUE(dialog.findChild<QLineEdit *>(QStringLiteral("voidNote"))->text().isEmpty());
@@ -187,7 +188,7 @@ TEST_F(VoidBillsTest, ACorrectionIsSavedQueuedAndReprinted)
 // Enter in the note field or on the table leaves the bill alone; only the button saves.
 TEST_F(VoidBillsTest, EnterInTheNoteOrTheTableSavesNoCorrection)
 {
-    const std::string local_id = sell(1);
+    sell(1);
     VoidBillsDialog dialog(db, false, "ravi", receipts);
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
@@ -202,7 +203,7 @@ TEST_F(VoidBillsTest, EnterInTheNoteOrTheTableSavesNoCorrection)
     QTest::keyClick(table(dialog), Qt::Key_Return);
 
     EXPECT_TRUE(answers.seen().empty());
-    EXPECT_EQ(line_qtys(local_id), (std::vector<long long> { 2, 1, 1 }));
+    EXPECT_EQ(line_qtys("T-0001"), (std::vector<long long> { 2, 1, 1 }));
     EXPECT_EQ(note->text(), QStringLiteral("typed twice"));
     EXPECT_TRUE(dialog.isVisible());
     for (QPushButton *button : dialog.findChildren<QPushButton *>())
@@ -211,7 +212,7 @@ TEST_F(VoidBillsTest, EnterInTheNoteOrTheTableSavesNoCorrection)
 
 TEST_F(VoidBillsTest, AfterTheCounterIsClosedOnlyTheOwnerMayCorrect)
 {
-    const std::string local_id = sell(1);
+    sell(1);
     CounterClose close;
     close.biz_date = "2024-05-01";
     close.cashier = "ravi";
@@ -225,7 +226,7 @@ TEST_F(VoidBillsTest, AfterTheCounterIsClosedOnlyTheOwnerMayCorrect)
     cashier.findChild<QPushButton *>(QStringLiteral("payBtn"))->click();
     EXPECT_EQ(answers.last().title, QStringLiteral("Cannot update bill"));
     EXPECT_EQ(answers.last().text, QStringLiteral("Counter is closed. Ask the owner to edit this bill."));
-    EXPECT_EQ(line_qtys(local_id), (std::vector<long long> { 2, 1, 1 }));
+    EXPECT_EQ(line_qtys("T-0001"), (std::vector<long long> { 2, 1, 1 }));
     EXPECT_EQ(cell(cashier, 0, VoidBillsDialog::COL_QTY), QStringLiteral("6")); // the table keeps the edit
 
     VoidBillsDialog owner(db, true, "owner", std::string());
@@ -235,7 +236,7 @@ TEST_F(VoidBillsTest, AfterTheCounterIsClosedOnlyTheOwnerMayCorrect)
     owner.findChild<QPushButton *>(QStringLiteral("payBtn"))->click();
     EXPECT_EQ(answers.last().title, QStringLiteral("Bill updated"));
     EXPECT_FALSE(answers.last().text.contains(QStringLiteral("File: ")));
-    EXPECT_EQ(line_qtys(local_id), (std::vector<long long> { 3, 2, 1 }));
+    EXPECT_EQ(line_qtys("T-0001"), (std::vector<long long> { 3, 2, 1 }));
 }
 
 TEST_F(VoidBillsTest, VoidedAndUnselectedBillsAreNotChanged)
