@@ -78,6 +78,17 @@ protected:
         window->attempt_login({ server.base_url(), "S1", user, password });
     }
 
+    // Signs in as `role` and shows the window with the keyboard in it, as a cashier finds it.
+    void open_signed_in(const std::string &role = "cashier")
+    {
+        answer_login(role);
+        open_window();
+        sign_in();
+        ASSERT_FALSE(on_login_page());
+        window->show();
+        window->activateWindow();
+    }
+
     void queue_bills(int count)
     {
         for (int i = 0; i < count; ++i) {

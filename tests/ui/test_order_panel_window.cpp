@@ -50,16 +50,6 @@ protected:
 
 class OrderPanelWindowTest : public ShellTest {
 protected:
-    void open_signed_in(const std::string &role = "cashier")
-    {
-        answer_login(role);
-        open_window();
-        sign_in();
-        ASSERT_FALSE(on_login_page());
-        window->show();
-        window->activateWindow();
-    }
-
     QFrame &panel() const { return *child<QFrame>(*window, "orderPanel"); }
     // Cash, UPI, Complimentary.
     QPushButton *mode(int index) const { return nth<QPushButton>(panel(), "payMode", index); }

@@ -27,12 +27,7 @@ protected:
 
     void open_signed_in(const std::string &role = "cashier")
     {
-        answer_login(role);
-        open_window();
-        sign_in();
-        ASSERT_FALSE(on_login_page());
-        window->show();
-        window->activateWindow();
+        ShellTest::open_signed_in(role);
         const auto chai = db->find_item_by_name("Masala Chai");
         ASSERT_TRUE(chai);
         db->set_shortcut_key(chai->id, std::string("7"));
