@@ -31,20 +31,13 @@ struct PrintCall {
     bool cash;
 };
 
-// The payment the panel would bill, read as checkout reads it.
-class PaymentCartPanel : public CartPanel {
-public:
-    using CartPanel::_selected_payment;
-    using CartPanel::CartPanel;
-};
-
 class CartPanelTest : public BillingTest {
 protected:
     Cart cart;
     std::vector<PrintCall> prints;
     std::string printer_message = "No printer selected";
     std::string receipts = dir.file("receipts");
-    std::unique_ptr<PaymentCartPanel> panel = std::make_unique<PaymentCartPanel>(
+    std::unique_ptr<CartPanel> panel = std::make_unique<CartPanel>(
         cart, db, session, receipts, [this](const std::string &text, bool cash, const std::string &) {
             prints.push_back({ text, cash });
             return PrintResult { false, printer_message };
@@ -77,6 +70,16 @@ protected:
     QPushButton *clear_btn() const { return child<QPushButton>(*panel, "ghostBtn"); }
     // Cash, UPI, Complimentary.
     QPushButton *pay_mode(int index) const { return nth<QPushButton>(*panel, "payMode", index); }
+    // The payment the panel would bill: the checked mode buttons' codes, joined by '+'.
+    std::string checked_payment() const
+    {
+        const char *codes[] = { "cash", "upi", "complimentary" };
+        std::string checked;
+        for (int index = 0; index < 3; ++index)
+            if (pay_mode(index)->isChecked())
+                checked += (checked.empty() ? "" : "+") + std::string(codes[index]);
+        return checked;
+    }
     // A row's −, + and ✕ buttons.
     static QPushButton *minus(CartLineRow *row) { return nth<QPushButton>(*row, "qtyBtn", 0); }
     static QPushButton *plus(CartLineRow *row) { return nth<QPushButton>(*row, "qtyBtn", 1); }
@@ -188,9 +191,9 @@ TEST_F(CartPanelTest, ComplimentaryShowsNoChargeWhileLinesKeepTheirAmounts)
     EXPECT_EQ(total()->text(), QStringLiteral("₹0.00"));
     EXPECT_EQ(pay_btn()->text(), QStringLiteral("Save && Print (no charge)"));
     EXPECT_EQ(subtotal()->text(), QStringLiteral("Subtotal ₹20.00"));
-    EXPECT_EQ(panel->_selected_payment(), "complimentary");
+    EXPECT_EQ(checked_payment(), "complimentary");
     pay_mode(1)->click();
-    EXPECT_EQ(panel->_selected_payment(), "upi");
+    EXPECT_EQ(checked_payment(), "upi");
     EXPECT_EQ(total()->text(), QStringLiteral("₹20.00"));
 }
 

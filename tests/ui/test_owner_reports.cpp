@@ -70,6 +70,12 @@ protected:
         settle();
     }
 
+    // Clicks the period pill that reads `text`.
+    void choose_period(const char *text)
+    {
+        QTest::mouseClick(testing::button_with_text(page, QLatin1String(text)), Qt::LeftButton);
+    }
+
     static void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
     QString error_line() { return label("emptyState")->text(); }
@@ -159,7 +165,7 @@ TEST_F(ReportsTest, TheDayCloseEndsInShortageOverageOrBalanced)
     EXPECT_EQ(label("statusOk")->text(), QStringLiteral("Counter closed"));
 
     serve(Json::object());
-    answered([&] { page._set_period("yesterday"); });
+    answered([&] { choose_period("Yesterday"); });
     EXPECT_EQ(page.findChild<QLabel *>(QStringLiteral("statusOk")), nullptr);
     EXPECT_EQ(label("statusWarn")->text(), QStringLiteral("No counter close for yesterday"));
 }
@@ -184,7 +190,7 @@ TEST_F(ReportsTest, LocalItemsAndVoidsFillInForTodayButNotForTheWeek)
     EXPECT_EQ(texts("kvLabel"), (std::vector<QString> { QStringLiteral("T-0009 · Duplicate bill (staff)") }));
     EXPECT_EQ(texts("metricValue").back(), QStringLiteral("1 Bills · ₹40.00"));
 
-    answered([&] { page._set_period("week"); });
+    answered([&] { choose_period("This week"); });
     EXPECT_TRUE(has(texts("emptyState"), QStringLiteral("No items sold in this period")));
     EXPECT_TRUE(has(texts("sectionTitle"), QStringLiteral("Items sold · This week")));
 }
@@ -209,7 +215,7 @@ TEST_F(ReportsTest, TheHeroShowsThePeriodsFigures)
     EXPECT_EQ(values[3], QStringLiteral("2 Bills · ₹60.00"));
 
     serve({ { "bill_count", 0 } });
-    answered([&] { page._set_period("yesterday"); });
+    answered([&] { choose_period("Yesterday"); });
     EXPECT_EQ(label("metricLabel")->text(), QStringLiteral("YESTERDAY'S SALES"));
     EXPECT_EQ(texts("pageSub")[1], QStringLiteral("No bills in this period"));
     std::vector<bool> checked;
@@ -311,7 +317,7 @@ TEST_F(ReportsTest, AFailedPeriodChangeKeepsTheShownPeriodWithTheErrorOnTop)
     page.show();
     show({ { "today_total", "50.00" }, { "bill_count", 3 } });
     server.answer("GET", SUMMARY_PATH, ScriptedAnswer::json(503, R"({"detail": "down"})"));
-    answered([&] { page._set_period("yesterday"); });
+    answered([&] { choose_period("Yesterday"); });
 
     std::vector<QString> checked;
     for (QPushButton *pill : page.findChildren<QPushButton *>(QStringLiteral("catPill")))
@@ -328,7 +334,7 @@ TEST_F(ReportsTest, AFailedPeriodChangeKeepsTheShownPeriodWithTheErrorOnTop)
 
     // The period's answer, once it comes, brings pill, heading and figures together.
     serve({ { "today_total", "20.00" } });
-    answered([&] { page._set_period("yesterday"); });
+    answered([&] { choose_period("Yesterday"); });
     EXPECT_EQ(page.period(), "yesterday");
     EXPECT_EQ(label("metricLabel")->text(), QStringLiteral("YESTERDAY'S SALES"));
     EXPECT_EQ(label("heroTotal")->text(), QStringLiteral("₹20.00"));

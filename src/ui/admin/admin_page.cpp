@@ -195,7 +195,7 @@ void AdminPage::refresh(bool force)
     run_user_action(this, QStringLiteral("Admin"), [this] {
         apply_language();
         staff_->reload();
-        receipt_->_load_receipt();
+        receipt_->reload();
         backup_->load(db_);
         refresh_overview();
     });

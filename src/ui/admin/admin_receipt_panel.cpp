@@ -156,7 +156,7 @@ QString AdminReceiptPanel::template_text() const
     return template_->currentText();
 }
 
-void AdminReceiptPanel::_load_receipt()
+void AdminReceiptPanel::reload()
 {
     _show_receipt_fields(load_receipt_fields(db_));
     _load_printer();

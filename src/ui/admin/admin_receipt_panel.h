@@ -28,14 +28,8 @@ public:
     void set_context(std::shared_ptr<ApiClient> api, std::string shop_id, LocalDB *db);
     // The chosen template's visible text.
     QString template_text() const;
-
-    void _load_receipt();
-    void _on_template();
-    void _save_receipt();
-    void _reload_printers();
-    void _load_printer();
-    bool _save_printer(bool quiet = false);
-    void _test_print();
+    // Shows the stored receipt and printer settings, dropping unsaved edits.
+    void reload();
 
 signals:
     void template_changed();
@@ -55,6 +49,12 @@ private:
     QLineEdit *upi_vpa_ = nullptr;
     QLineEdit *upi_payee_ = nullptr;
     QCheckBox *upi_every_bill_ = nullptr;
+    void _on_template();
+    void _save_receipt();
+    void _reload_printers();
+    void _load_printer();
+    bool _save_printer(bool quiet = false);
+    void _test_print();
     void _show_receipt_fields(const ReceiptFields &fields);
     void _on_printer_choice();
     // The setting for the card's choice; warns and gives none when the typed address does not read.

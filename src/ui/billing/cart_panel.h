@@ -84,11 +84,11 @@ signals:
     void bill_saved();
 
 protected:
-    std::string _selected_payment() const;
     // The UPI ID may have been changed on the Admin tab meanwhile.
     void showEvent(QShowEvent *event) override;
 
 private:
+    std::string _selected_payment() const;
     QWidget *_build_footer();
     // The payment code of the order's total while UPI is chosen.
     void _show_upi_request();

@@ -46,12 +46,8 @@ public:
     // the answer is shown when it comes. One request at a time: asked again meanwhile, the
     // period wanted last is requested once the running one is back.
     void refresh(bool force = false);
-    // The pill is checked at once; heading and figures change with the period's answer, and a
-    // failed answer puts the shown period's pill back.
-    void _set_period(const std::string &period);
     // The period whose figures are shown.
     const std::string &period() const { return period_; }
-    QString _period_heading() const;
     bool requesting() const { return fetch_ && fetch_->isRunning(); }
 
 signals:
@@ -69,6 +65,10 @@ private:
     };
 
     void _build();
+    // The pill is checked at once; heading and figures change with the period's answer, and a
+    // failed answer puts the shown period's pill back.
+    void _set_period(const std::string &period);
+    QString _period_heading() const;
     void _request();
     void _on_answer(const Answer &answer);
     void _show_summary(const nlohmann::ordered_json &summary);
