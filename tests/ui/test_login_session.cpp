@@ -27,10 +27,10 @@ TEST_F(ShellTest, LoginStoresTheSessionAndShowsTheWorkspace)
     db->set_setting("shop_name", "Old name");
     open_window();
     LoginPage *page = login_page();
-    page->username_field()->setText(QStringLiteral("  ravi.k  "));
-    ASSERT_TRUE(QTest::qWaitFor([page] { return page->shop_combo()->count() == 2; }));
-    page->password_field()->setText(QStringLiteral(" pass word "));
-    page->login_button()->click();
+    child<QLineEdit>(*page, "loginUsername")->setText(QStringLiteral("  ravi.k  "));
+    ASSERT_TRUE(QTest::qWaitFor([page] { return child<QComboBox>(*page, "loginShop")->count() == 2; }));
+    child<QLineEdit>(*page, "loginPassword")->setText(QStringLiteral(" pass word "));
+    child<QPushButton>(*page, "payBtn")->click();
 
     EXPECT_FALSE(on_login_page());
     EXPECT_TRUE(window->is_logged_in());
@@ -44,7 +44,7 @@ TEST_F(ShellTest, LoginStoresTheSessionAndShowsTheWorkspace)
     EXPECT_EQ(db->get_setting("receipt_template", ""), "gst_cgst_sgst");
     EXPECT_EQ(db->load_session_token(), std::optional<std::string>("tok-1"));
     EXPECT_EQ(db->list_items().size(), 1u);
-    EXPECT_TRUE(page->password_field()->text().isEmpty());
+    EXPECT_TRUE(child<QLineEdit>(*page, "loginPassword")->text().isEmpty());
     EXPECT_EQ(welcome()->text(), QStringLiteral("ravi.k · Chai Point"));
     EXPECT_EQ(welcome()->toolTip(), QStringLiteral("ravi.k (cashier) · Chai Point"));
 
@@ -138,10 +138,10 @@ TEST_F(ShellTest, EachLoginFailureShowsItsMessage)
         EXPECT_TRUE(on_login_page()) << c.what;
         EXPECT_FALSE(window->is_logged_in()) << c.what;
         EXPECT_EQ(status(), QStringLiteral("Login failed")) << c.what;
-        EXPECT_FALSE(login_page()->error_label()->isHidden()) << c.what;
-        EXPECT_EQ(login_page()->error_label()->text(), c.message) << c.what;
-        EXPECT_EQ(login_page()->error_label()->textFormat(), Qt::PlainText) << c.what;
-        EXPECT_TRUE(login_page()->login_button()->isEnabled()) << c.what;
+        EXPECT_FALSE(child<QLabel>(*login_page(), "loginError")->isHidden()) << c.what;
+        EXPECT_EQ(child<QLabel>(*login_page(), "loginError")->text(), c.message) << c.what;
+        EXPECT_EQ(child<QLabel>(*login_page(), "loginError")->textFormat(), Qt::PlainText) << c.what;
+        EXPECT_TRUE(child<QPushButton>(*login_page(), "payBtn")->isEnabled()) << c.what;
         EXPECT_EQ(db->load_session_token(), std::nullopt) << c.what;
         // What was typed stays for the next start.
         EXPECT_EQ(db->get_setting("shop_id", ""), "S9") << c.what;
@@ -154,11 +154,11 @@ TEST_F(ShellTest, IncompleteFormIsRefusedOnThePage)
 {
     open_window();
     LoginPage *page = login_page();
-    page->username_field()->setText(QStringLiteral("ravi"));
-    page->password_field()->setText(QStringLiteral("pw"));
-    page->login_button()->click();
-    EXPECT_EQ(page->error_label()->text(), catalogue("login.need_all"));
-    EXPECT_FALSE(page->error_label()->isHidden());
+    child<QLineEdit>(*page, "loginUsername")->setText(QStringLiteral("ravi"));
+    child<QLineEdit>(*page, "loginPassword")->setText(QStringLiteral("pw"));
+    child<QPushButton>(*page, "payBtn")->click();
+    EXPECT_EQ(child<QLabel>(*page, "loginError")->text(), catalogue("login.need_all"));
+    EXPECT_FALSE(child<QLabel>(*page, "loginError")->isHidden());
     EXPECT_TRUE(server.requests_to("/api/v1/auth/cashier/login").empty());
 }
 

@@ -77,11 +77,11 @@ TEST_F(PosBillingTest, ReturnThatSignsInDoesNotAlsoPay)
     open_window();
     LoginPage *page = login_page();
     window->show();
-    page->username_field()->setText(QStringLiteral("ravi.k"));
-    QTRY_VERIFY_WITH_TIMEOUT(page->shop_combo()->isEnabled(), 5000);
-    page->password_field()->setText(QStringLiteral("secret"));
-    page->password_field()->setFocus();
-    QTest::keyClick(page->password_field(), Qt::Key_Return);
+    child<QLineEdit>(*page, "loginUsername")->setText(QStringLiteral("ravi.k"));
+    QTRY_VERIFY_WITH_TIMEOUT(child<QComboBox>(*page, "loginShop")->isEnabled(), 5000);
+    child<QLineEdit>(*page, "loginPassword")->setText(QStringLiteral("secret"));
+    child<QLineEdit>(*page, "loginPassword")->setFocus();
+    QTest::keyClick(child<QLineEdit>(*page, "loginPassword"), Qt::Key_Return);
     QTest::qWait(50);
     EXPECT_FALSE(on_login_page());
     EXPECT_TRUE(answers.seen().empty()) << answers.last().title.toStdString();

@@ -139,18 +139,18 @@ protected:
 TEST_F(LoginPageTest, PrefillRules)
 {
     db->set_setting("username", "cashier");
-    EXPECT_TRUE(make_page()->username_field()->text().isEmpty());
+    EXPECT_TRUE(child<QLineEdit>(*make_page(), "loginUsername")->text().isEmpty());
 
     db->set_setting("api_url", "http://localhost:8000");
     db->set_setting("username", "anita99");
     db->set_setting("shop_id", "S2");
     auto page = make_page();
-    EXPECT_EQ(page->username_field()->text(), QStringLiteral("anita99"));
-    EXPECT_EQ(page->api_url_field()->text(), QString::fromLatin1(DEFAULT_API_URL));
-    EXPECT_TRUE(page->api_url_field()->isHidden());
-    EXPECT_EQ(page->password_field()->echoMode(), QLineEdit::Password);
-    EXPECT_FALSE(page->shop_combo()->isEnabled());
-    EXPECT_EQ(page->shop_combo()->currentText(), QStringLiteral("S2"));
+    EXPECT_EQ(child<QLineEdit>(*page, "loginUsername")->text(), QStringLiteral("anita99"));
+    EXPECT_EQ(child<QLineEdit>(*page, "loginApiUrl")->text(), QString::fromLatin1(DEFAULT_API_URL));
+    EXPECT_TRUE(child<QLineEdit>(*page, "loginApiUrl")->isHidden());
+    EXPECT_EQ(child<QLineEdit>(*page, "loginPassword")->echoMode(), QLineEdit::Password);
+    EXPECT_FALSE(child<QComboBox>(*page, "loginShop")->isEnabled());
+    EXPECT_EQ(child<QComboBox>(*page, "loginShop")->currentText(), QStringLiteral("S2"));
     EXPECT_EQ(page->values().api_url, DEFAULT_API_URL);
 }
 
@@ -160,11 +160,11 @@ TEST_F(LoginPageTest, PrefilledNameLooksShopsUpOnce)
     db->set_setting("shop_id", "S2");
     auto page = make_page();
     EXPECT_EQ(lookups(), 0u);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->shop_combo()->count() == 2; }));
-    EXPECT_TRUE(page->shop_combo()->isEnabled());
-    EXPECT_EQ(page->shop_combo()->itemText(0), QStringLiteral("S1 — Chai Point"));
-    EXPECT_EQ(page->shop_combo()->itemText(1), QStringLiteral("S2 — S2"));
-    EXPECT_EQ(page->shop_combo()->currentIndex(), 1) << "the saved shop is preselected";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return child<QComboBox>(*page, "loginShop")->count() == 2; }));
+    EXPECT_TRUE(child<QComboBox>(*page, "loginShop")->isEnabled());
+    EXPECT_EQ(child<QComboBox>(*page, "loginShop")->itemText(0), QStringLiteral("S1 — Chai Point"));
+    EXPECT_EQ(child<QComboBox>(*page, "loginShop")->itemText(1), QStringLiteral("S2 — S2"));
+    EXPECT_EQ(child<QComboBox>(*page, "loginShop")->currentIndex(), 1) << "the saved shop is preselected";
     EXPECT_EQ(page->values().shop_id, "S2");
     const auto asked = server.requests_to("/api/v1/auth/shops-by-phone");
     ASSERT_EQ(asked.size(), 1u);
@@ -174,17 +174,18 @@ TEST_F(LoginPageTest, PrefilledNameLooksShopsUpOnce)
 TEST_F(LoginPageTest, LookupWaitsForSixCharactersAndTheDebounce)
 {
     auto page = make_page();
-    QLineEdit *name = page->username_field();
+    QLineEdit *name = child<QLineEdit>(*page, "loginUsername");
     name->setText(QStringLiteral("98765"));
-    EXPECT_TRUE(page->lookup_timer().isActive());
-    EXPECT_EQ(page->lookup_timer().interval(), 450);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->lookup_timer().isActive(); }));
+    EXPECT_TRUE(child<QTimer>(*page, "shopLookup")->isActive());
+    EXPECT_EQ(child<QTimer>(*page, "shopLookup")->interval(), 450);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !child<QTimer>(*page, "shopLookup")->isActive(); }));
     EXPECT_EQ(lookups(), 0u) << "five characters never ask the service";
 
     name->setText(QStringLiteral("987654"));
     EXPECT_EQ(lookups(), 0u);
     ASSERT_TRUE(QTest::qWaitFor([&] { return lookups() == 1; }));
-    EXPECT_EQ(page->shop_combo()->currentIndex(), 0) << "without a saved shop the first entry is taken";
+    EXPECT_EQ(child<QComboBox>(*page, "loginShop")->currentIndex(), 0)
+        << "without a saved shop the first entry is taken";
 
     emit name->editingFinished();
     EXPECT_EQ(lookups(), 2u) << "leaving the field looks up at once";
@@ -197,12 +198,13 @@ TEST_F(LoginPageTest, FailedLookupFallsBackToTheSavedShop)
     for (int status : { 404, 200 }) {
         server.answer(
             "GET", "/api/v1/auth/shops-by-phone", ScriptedAnswer::json(status, status == 200 ? "[]" : "{}"));
-        page->username_field()->setText(QStringLiteral("9876543210"));
-        emit page->username_field()->editingFinished();
-        EXPECT_FALSE(page->shop_combo()->isEnabled()) << status;
-        ASSERT_EQ(page->shop_combo()->count(), 1) << status;
-        EXPECT_EQ(page->shop_combo()->currentData().toString(), QStringLiteral("S5")) << status;
-        page->username_field()->clear();
+        child<QLineEdit>(*page, "loginUsername")->setText(QStringLiteral("9876543210"));
+        emit child<QLineEdit>(*page, "loginUsername")->editingFinished();
+        EXPECT_FALSE(child<QComboBox>(*page, "loginShop")->isEnabled()) << status;
+        ASSERT_EQ(child<QComboBox>(*page, "loginShop")->count(), 1) << status;
+        EXPECT_EQ(child<QComboBox>(*page, "loginShop")->currentData().toString(), QStringLiteral("S5"))
+            << status;
+        child<QLineEdit>(*page, "loginUsername")->clear();
     }
 }
 
@@ -210,20 +212,20 @@ TEST_F(LoginPageTest, BusyStateAndErrorLine)
 {
     auto page = make_page();
     page->set_busy(true);
-    EXPECT_FALSE(page->login_button()->isEnabled());
-    EXPECT_EQ(page->login_button()->text(), catalogue("login.signing_in"));
+    EXPECT_FALSE(child<QPushButton>(*page, "payBtn")->isEnabled());
+    EXPECT_EQ(child<QPushButton>(*page, "payBtn")->text(), catalogue("login.signing_in"));
     page->set_busy(false);
-    EXPECT_EQ(page->login_button()->text(), catalogue("login.button"));
-    EXPECT_TRUE(page->error_label()->isHidden());
+    EXPECT_EQ(child<QPushButton>(*page, "payBtn")->text(), catalogue("login.button"));
+    EXPECT_TRUE(child<QLabel>(*page, "loginError")->isHidden());
     page->show_error(QStringLiteral("No"));
-    EXPECT_FALSE(page->error_label()->isHidden());
+    EXPECT_FALSE(child<QLabel>(*page, "loginError")->isHidden());
     page->clear_error();
-    EXPECT_TRUE(page->error_label()->isHidden());
-    EXPECT_TRUE(page->error_label()->text().isEmpty());
+    EXPECT_TRUE(child<QLabel>(*page, "loginError")->isHidden());
+    EXPECT_TRUE(child<QLabel>(*page, "loginError")->text().isEmpty());
 
     bool exit_asked = false;
     QObject::connect(page.get(), &LoginPage::exit_requested, [&] { exit_asked = true; });
-    page->exit_button()->click();
+    child<QPushButton>(*page, "ghostBtn")->click();
     EXPECT_TRUE(exit_asked);
 }
 

@@ -44,25 +44,33 @@ LoginPage::LoginPage(LocalDB &db, QWidget *parent)
     set_lang("en");
 
     api_url_ = new QLineEdit(this);
+    api_url_->setObjectName(QStringLiteral("loginApiUrl"));
     api_url_->hide();
     api_url_->setText(QString::fromStdString(login_form_api_url(db_.get_setting(SETTING_API_URL, ""))));
 
     username_ = new QLineEdit;
+    username_->setObjectName(QStringLiteral("loginUsername"));
     const QString stored_user = QString::fromStdString(db_.get_setting(SETTING_USERNAME, ""));
     if (stored_user != QLatin1String("cashier"))
         username_->setText(stored_user);
     saved_shop_ = QString::fromStdString(db_.get_setting(SETTING_SHOP_ID, ""));
 
     shop_combo_ = new QComboBox;
+    shop_combo_->setObjectName(QStringLiteral("loginShop"));
     shop_combo_->setEditable(false);
     shop_combo_->setInsertPolicy(QComboBox::NoInsert);
 
     password_ = new QLineEdit;
+    password_->setObjectName(QStringLiteral("loginPassword"));
     password_->setEchoMode(QLineEdit::Password);
 
+    // Among the page's children, found by name like its widgets.
+    lookup_timer_.setParent(this);
+    lookup_timer_.setObjectName(QStringLiteral("shopLookup"));
     lookup_timer_.setSingleShot(true);
 
     error_ = new QLabel;
+    error_->setObjectName(QStringLiteral("loginError"));
     error_->setTextFormat(Qt::PlainText); // messages come from the service
     error_->setWordWrap(true);
     error_->setStyleSheet(QStringLiteral("color: #b91c1c;"));

@@ -31,15 +31,6 @@ public:
     // Re-reads the saved shop; looks the shops up again for a long enough user name.
     void refresh_saved_shop();
 
-    QLineEdit *api_url_field() const { return api_url_; }
-    QLineEdit *username_field() const { return username_; }
-    QComboBox *shop_combo() const { return shop_combo_; }
-    QLineEdit *password_field() const { return password_; }
-    QLabel *error_label() const { return error_; }
-    QPushButton *login_button() const { return login_btn_; }
-    QPushButton *exit_button() const { return exit_btn_; }
-    const QTimer &lookup_timer() const { return lookup_timer_; }
-
 signals:
     void login_requested(const brewnest::LoginValues &values);
     void exit_requested();
