@@ -2,8 +2,7 @@
 
 #include "i18n/catalogue.h"
 #include "services/api_error.h"
-
-#include <QMessageBox>
+#include "ui/message_boxes.h"
 
 namespace brewnest {
 
@@ -17,11 +16,8 @@ QString user_message(const std::exception &error)
 void show_action_failure(QWidget *parent, const QString &title, const QString &message)
 {
     try {
-        // Service and file messages are shown as they stand, never read as markup.
-        QMessageBox box(QMessageBox::Warning, title,
-            message.isEmpty() ? brewnest::tr("action.failed") : message, QMessageBox::Ok, parent);
-        box.setTextFormat(Qt::PlainText);
-        box.exec();
+        show_box(
+            parent, QMessageBox::Warning, title, message.isEmpty() ? brewnest::tr("action.failed") : message);
     } catch (...) {
         // Nothing more can be told; the event loop must still not see it.
     }
