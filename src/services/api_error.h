@@ -25,4 +25,12 @@ private:
     std::string detail_;
 };
 
+// What a user reads of a failure: the service's own `detail` when it gave one, else the message
+// as it stands. The full message stays in the exception for logs and tests.
+inline std::string shown_message(const std::exception &error)
+{
+    const auto *refusal = dynamic_cast<const ApiError *>(&error);
+    return refusal && !refusal->detail().empty() ? refusal->detail() : std::string(error.what());
+}
+
 } // namespace brewnest

@@ -30,8 +30,7 @@ MenuCheck check_menu(
     } catch (const ApiError &error) {
         check.outcome = error.status() == 401 || error.status() == 403 ? MenuCheck::Outcome::refused
                                                                        : MenuCheck::Outcome::unreachable;
-        // The service's own words when it gave some.
-        check.error = error.detail().empty() ? error.what() : error.detail();
+        check.error = shown_message(error);
         return check;
     } catch (const std::exception &error) {
         check.error = error.what();

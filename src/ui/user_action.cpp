@@ -8,9 +8,7 @@ namespace brewnest {
 
 QString user_message(const std::exception &error)
 {
-    if (const auto *refusal = dynamic_cast<const ApiError *>(&error); refusal && !refusal->detail().empty())
-        return QString::fromStdString(refusal->detail());
-    return QString::fromUtf8(error.what());
+    return QString::fromStdString(shown_message(error));
 }
 
 void show_action_failure(QWidget *parent, const QString &title, const QString &message)

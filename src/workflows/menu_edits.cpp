@@ -24,17 +24,10 @@ QString qs(const std::string &text)
     return QString::fromStdString(text);
 }
 
-// The service's own words for a refusal when it gave some; the full message stays in the error.
-QString message_of(const std::exception &error)
-{
-    if (const auto *refusal = dynamic_cast<const ApiError *>(&error); refusal && !refusal->detail().empty())
-        return QString::fromStdString(refusal->detail());
-    return QString::fromUtf8(error.what());
-}
-
 ActionNotice notice(const char *title, const char *lead, const std::exception &error)
 {
-    return { QString::fromUtf8(title), QString::fromUtf8(lead) + QLatin1Char('\n') + message_of(error) };
+    return { QString::fromUtf8(title),
+        QString::fromUtf8(lead) + QLatin1Char('\n') + qs(shown_message(error)) };
 }
 
 Json item_body(const std::string &name, const Decimal &price, const std::string &category)
@@ -197,7 +190,7 @@ ImportSummary import_menu_rows(
         try {
             apply_item_image(&api, shop_id, store, id, row.image_source);
         } catch (const std::exception &error) {
-            summary.notes.push_back(row.name + " image: " + message_of(error).toStdString());
+            summary.notes.push_back(row.name + " image: " + shown_message(error));
         }
     };
     for (const ImportRow &row : parsed.rows) {
@@ -223,7 +216,7 @@ ImportSummary import_menu_rows(
                 }
             }
             ++summary.failed;
-            summary.notes.push_back(row.name + ": " + message_of(error).toStdString());
+            summary.notes.push_back(row.name + ": " + shown_message(error));
         }
     }
     if (const std::optional<Decimal> rate = pick_shop_gst_rate(parsed.rows)) {

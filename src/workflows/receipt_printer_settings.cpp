@@ -105,7 +105,7 @@ ReceiptSaveOutcome save_receipt_settings(
         if (!refused_for_good(error.status()))
             return { ReceiptSaveOutcome::State::queued, {} };
         store.drop_queued_receipt_settings(queued);
-        return { ReceiptSaveOutcome::State::refused, error.detail().empty() ? error.what() : error.detail() };
+        return { ReceiptSaveOutcome::State::refused, shown_message(error) };
     } catch (const std::exception &) {
         return { ReceiptSaveOutcome::State::queued, {} };
     }
