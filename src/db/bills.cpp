@@ -115,13 +115,17 @@ std::optional<BillRow> LocalDB::_bill_by_local_id(const std::string &local_id) c
 
 std::string LocalDB::next_bill_number() const
 {
+    return _next_bill_number(counter_code(*this));
+}
+
+std::string LocalDB::_next_bill_number(const std::string &code) const
+{
     // The count of bills: they are never deleted, so rowids run 1..N and the largest is the
     // count, read from the end of the table instead of counting every row.
     // The count runs on across counter codes, so a number never repeats in one database.
     auto largest = statements_.use(*conn_, "SELECT IFNULL(MAX(rowid), 0) FROM bills");
     largest->executeStep();
     const long long count = largest->getColumn(0).getInt64();
-    const std::string code = counter_code(*this);
     char number[32];
     std::snprintf(number, sizeof number, "%s-%04lld", code.empty() ? "T" : code.c_str(), count + 1);
     return number;
@@ -144,8 +148,8 @@ nlohmann::ordered_json LocalDB::save_bill(const Cart &cart, const std::string &p
 
     auto tx = write_transaction();
     // Counted inside the write lock, so two connections never hand out the same number.
-    bill.bill_number = next_bill_number();
     bill.counter_code = counter_code(*this);
+    bill.bill_number = _next_bill_number(bill.counter_code);
     // The GST terms of the sale stay with the bill (not in its upload), so a later period
     // report reads the rates this receipt was printed with.
     const std::string receipt_template = shop_receipt_template(*this);

@@ -202,6 +202,8 @@ private:
     static std::string _bill_cashier(const BillRow &bill);
     static bool _is_voided(const BillRow &bill);
     std::optional<BillRow> _bill_by_local_id(const std::string &local_id) const;
+    // The next number under `code` (the stored counter code, read once by the caller).
+    std::string _next_bill_number(const std::string &code) const;
     std::string _day_or_today(const std::string &biz_date) const;
     // corrections
     void _check_bill_change(
