@@ -18,6 +18,8 @@ public:
     {
     }
     long status() const { return status_; }
+    // The service refused the session token (401, 403): only a new sign-in goes on.
+    bool refuses_token() const { return status_ == 401 || status_ == 403; }
     const std::string &detail() const { return detail_; }
 
 private:

@@ -28,8 +28,7 @@ MenuCheck check_menu(
     try {
         check.menu = client.fetch_menu(shop_id);
     } catch (const ApiError &error) {
-        check.outcome = error.status() == 401 || error.status() == 403 ? MenuCheck::Outcome::refused
-                                                                       : MenuCheck::Outcome::unreachable;
+        check.outcome = error.refuses_token() ? MenuCheck::Outcome::refused : MenuCheck::Outcome::unreachable;
         check.error = shown_message(error);
         return check;
     } catch (const std::exception &error) {

@@ -213,7 +213,7 @@ void Session::download_menu(bool resuming)
     } catch (const UserError &error) {
         menu_refusal_ = error.what();
     } catch (const ApiError &error) {
-        if (resuming && (error.status() == 401 || error.status() == 403))
+        if (resuming && error.refuses_token())
             throw;
         // Billing goes on with the local menu; the background sync tries again.
     } catch (const std::exception &) {
