@@ -38,9 +38,7 @@ std::string bill_mode(const std::string &payment_mode)
 
 Decimal correction_tax(const LocalDB &db, const std::vector<BillLine> &lines, const std::string &payment_mode)
 {
-    const std::string receipt_template
-        = to_lower_ascii(trim(db.setting_or(SETTING_RECEIPT_TEMPLATE, DEFAULT_RECEIPT_TEMPLATE)));
-    if (receipt_template.rfind("gst", 0) != 0 || bill_mode(payment_mode) == "complimentary")
+    if (shop_receipt_template(db).rfind("gst", 0) != 0 || bill_mode(payment_mode) == "complimentary")
         return Decimal();
     const Decimal gst_rate = shop_gst_rate(db);
     std::vector<CartLine> taxed;
