@@ -18,12 +18,12 @@ Decimal line_rate(const CartLine &line, const Decimal &default_rate)
     return line.gst_rate ? *line.gst_rate : default_rate;
 }
 
-bool starts_with(const std::string &text, const std::string &prefix)
-{
-    return text.compare(0, prefix.size(), prefix) == 0;
-}
-
 } // namespace
+
+bool is_gst_template(const std::string &receipt_template)
+{
+    return receipt_template.compare(0, 3, "gst") == 0;
+}
 
 GstBreakdown gst_breakdown(const Decimal &total, const Decimal &rate_percent)
 {
@@ -75,7 +75,7 @@ std::vector<std::string> bill_gst_receipt_rows(const std::vector<CartLine> &line
     const Decimal &default_rate, const std::string &receipt_template, int width)
 {
     std::vector<std::string> rows;
-    if (!starts_with(receipt_template, "gst"))
+    if (!is_gst_template(receipt_template))
         return rows;
 
     const bool igst = receipt_template == "gst_igst";

@@ -38,6 +38,9 @@ std::vector<GstGroup> bill_gst_groups(const std::vector<CartLine> &lines, const 
 std::vector<std::pair<Decimal, Decimal>> bill_gst_bases(
     const std::vector<CartLine> &lines, const Decimal &default_rate);
 
+// Whether a receipt template prints GST rows: those beginning with "gst".
+bool is_gst_template(const std::string &receipt_template);
+
 // Per-rate GST rows, highest rate first, for a template beginning with "gst"; none otherwise.
 // Labels are padded to width − 10, amounts right-aligned in 10.
 std::vector<std::string> bill_gst_receipt_rows(const std::vector<CartLine> &lines,

@@ -92,7 +92,7 @@ std::string format_receipt(const std::string &shop_name, const std::string &addr
     std::string tpl = to_lower_ascii(trim(receipt_template));
     if (tpl.empty())
         tpl = "simple";
-    const bool gst = tpl.rfind("gst", 0) == 0;
+    const bool gst = is_gst_template(tpl);
     const bool complimentary = to_lower_ascii(payment_mode) == "complimentary";
 
     std::vector<std::string> rows;

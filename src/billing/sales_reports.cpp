@@ -20,11 +20,6 @@ Decimal lines_gross(const std::vector<CartLine> &lines)
     return gross;
 }
 
-bool is_gst_template(const std::string &receipt_template)
-{
-    return receipt_template.compare(0, 3, "gst") == 0;
-}
-
 std::string shop_clock_time(const std::string &stored_instant)
 {
     const auto local = shop_time_of(stored_instant);

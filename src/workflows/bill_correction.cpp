@@ -38,7 +38,7 @@ std::string bill_mode(const std::string &payment_mode)
 
 Decimal correction_tax(const LocalDB &db, const std::vector<BillLine> &lines, const std::string &payment_mode)
 {
-    if (shop_receipt_template(db).rfind("gst", 0) != 0 || bill_mode(payment_mode) == "complimentary")
+    if (!is_gst_template(shop_receipt_template(db)) || bill_mode(payment_mode) == "complimentary")
         return Decimal();
     const Decimal gst_rate = shop_gst_rate(db);
     std::vector<CartLine> taxed;

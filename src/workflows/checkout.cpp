@@ -44,8 +44,7 @@ Decimal bill_charge(const Cart &cart, const std::string &payment)
 Decimal checkout_tax(const Cart &cart, const std::string &payment, const std::string &receipt_template,
     const Decimal &default_rate)
 {
-    if (receipt_template.rfind("gst", 0) != 0 || payment == COMPLIMENTARY
-        || !(bill_charge(cart, payment) > 0))
+    if (!is_gst_template(receipt_template) || payment == COMPLIMENTARY || !(bill_charge(cart, payment) > 0))
         return Decimal(0);
     return bill_gst_tax(cart.lines, default_rate);
 }

@@ -1,5 +1,6 @@
 #include "workflows/receipt_printer_settings.h"
 
+#include "billing/gst.h"
 #include "billing/upi_intent.h"
 #include "core/decimal.h"
 #include "core/errors.h"
@@ -28,7 +29,7 @@ std::string upper(const std::string &text)
 
 bool template_prints_gst(const std::string &template_value)
 {
-    return template_value.rfind("gst", 0) == 0;
+    return is_gst_template(template_value);
 }
 
 QString template_hint(const std::string &template_value)
