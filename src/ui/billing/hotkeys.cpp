@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "db/local_db.h"
 #include "ui/billing/item_grid.h"
+#include "ui/message_boxes.h"
 #include "workflows/session.h"
 
 #include <QAbstractSpinBox>
@@ -28,14 +29,6 @@ bool typing_into_field()
 {
     QWidget *focus = QApplication::focusWidget();
     return qobject_cast<QLineEdit *>(focus) != nullptr || qobject_cast<QAbstractSpinBox *>(focus) != nullptr;
-}
-
-// Item names come from the menu and show as typed, never as markup.
-void warn_plain(QWidget *parent, const QString &title, const QString &text)
-{
-    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok, parent);
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
 }
 
 } // namespace
@@ -88,7 +81,8 @@ void FavouriteHotkeys::set_favourite_hotkey(const std::string &item_id, const QS
         const auto holder = db_.item_by_shortcut(*key);
         if (holder && holder->id != item_id) {
             const QString other = holder->name.empty() ? QStringLiteral("another item") : q(holder->name);
-            warn_plain(parent, QStringLiteral("Favourite key in use"),
+            // Item names come from the menu and show as typed, never as markup.
+            show_box(parent, QMessageBox::Warning, QStringLiteral("Favourite key in use"),
                 QStringLiteral("Key %1 is already used on “%2”.\n\nRemove key %1 from that item first, then assign "
                                "it here.")
                     .arg(assigned, other));
@@ -99,7 +93,8 @@ void FavouriteHotkeys::set_favourite_hotkey(const std::string &item_id, const QS
         db_.set_shortcut_key(item_id, key);
     } catch (const UserError &refusal) {
         // A deleted item still holds the number.
-        warn_plain(parent, QStringLiteral("Favourite key in use"), QString::fromUtf8(refusal.what()));
+        show_box(parent, QMessageBox::Warning, QStringLiteral("Favourite key in use"),
+            QString::fromUtf8(refusal.what()));
         return;
     }
     emit favourites_changed();
