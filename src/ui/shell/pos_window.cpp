@@ -11,6 +11,7 @@
 #include "ui/day/day_actions.h"
 #include "ui/live_sales/owner_reports.h"
 #include "ui/live_sales/sales_export_dialog.h"
+#include "ui/message_boxes.h"
 #include "ui/shell/login_page.h"
 #include "ui/shell/tab_corner.h"
 #include "ui/theme/brand.h"
@@ -287,12 +288,9 @@ void PosWindow::_tell_if_counter_closed()
     if (which == closed_counter_told_)
         return;
     closed_counter_told_ = which;
-    QMessageBox box(QMessageBox::Information, QStringLiteral("Counter closed"),
+    show_box(this, QMessageBox::Information, QStringLiteral("Counter closed"),
         QStringLiteral("The counter is closed for today. This bill and the ones after it are not in that "
-                       "close: close the counter again at the end of the shift."),
-        QMessageBox::Ok, this);
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
+                       "close: close the counter again at the end of the shift."));
 }
 
 void PosWindow::showEvent(QShowEvent *event)
