@@ -6,6 +6,7 @@
 #include "services/printer_target.h"
 #include "services/spooler.h"
 #include "ui/admin/admin_widgets.h"
+#include "ui/message_boxes.h"
 #include "ui/theme/design.h"
 #include "ui/user_action.h"
 #include "workflows/receipt_printer_settings.h"
@@ -206,7 +207,7 @@ void AdminReceiptPanel::_save_receipt()
     typed.upi_payee_name = trimmed(upi_payee_);
     typed.upi_qr_every_bill = upi_every_bill_->isChecked();
     if (const auto problem = receipt_fields_problem(typed)) {
-        QMessageBox::warning(this, problem->title, problem->text);
+        show_box(this, QMessageBox::Warning, problem->title, problem->text);
         return;
     }
     std::optional<ReceiptSaveOutcome> outcome;
@@ -217,10 +218,11 @@ void AdminReceiptPanel::_save_receipt()
     _show_receipt_fields(load_receipt_fields(db_));
     emit receipt_saved();
     const QString message = receipt_save_message(*outcome);
+    // A refusal carries the service's own words, shown as they stand.
     if (outcome->state == ReceiptSaveOutcome::State::refused)
-        QMessageBox::warning(this, QStringLiteral("Receipt settings"), message);
+        show_box(this, QMessageBox::Warning, QStringLiteral("Receipt settings"), message);
     else
-        QMessageBox::information(this, QStringLiteral("Saved"), message);
+        show_box(this, QMessageBox::Information, QStringLiteral("Saved"), message);
 }
 
 void AdminReceiptPanel::_reload_printers()
