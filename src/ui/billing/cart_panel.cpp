@@ -411,7 +411,8 @@ void CartPanel::checkout()
             db_, cart_, _selected_payment(), session_.current_user(), receipts_dir_, print_);
     } catch (const std::exception &error) {
         // Nothing was saved; the order stays for another try.
-        QMessageBox::warning(parent, QStringLiteral("Bill not saved"), QString::fromUtf8(error.what()));
+        show_box(
+            parent, QMessageBox::Warning, QStringLiteral("Bill not saved"), QString::fromUtf8(error.what()));
         return;
     }
 
