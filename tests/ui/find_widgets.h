@@ -8,6 +8,7 @@
 #include <QList>
 #include <QPushButton>
 #include <QStringList>
+#include <QTextDocument>
 #include <QWidget>
 
 #include <stdexcept>
@@ -46,6 +47,13 @@ inline QPushButton *button_with_text(const QWidget &parent, const QString &text)
         if (button->text() == text)
             return button;
     throw std::runtime_error("no button " + text.toStdString());
+}
+
+// The label shows its text's characters: plain text, or text Qt would not read as markup.
+inline bool shows_characters(const QLabel &label)
+{
+    return label.textFormat() == Qt::PlainText
+        || (label.textFormat() == Qt::AutoText && !Qt::mightBeRichText(label.text()));
 }
 
 inline QString label_texts(const QWidget &parent, const char *name)

@@ -35,18 +35,12 @@ namespace {
 
 using testing::BillingTest;
 using testing::ScriptedAnswer;
+using testing::shows_characters;
 
 // A name that, read as markup, draws a 600 px picture from this PC's disk.
 const QString PICTURE_NAME
     = QStringLiteral(R"(<img src="/usr/share/pixmaps/debian-logo.png" width="600" height="600">)");
 const QString BOLD_NAME = QStringLiteral("<b>Ravi</b>");
-
-// The label shows its text's characters: plain text, or text Qt would not read as markup.
-bool shows_characters(const QLabel &label)
-{
-    return label.textFormat() == Qt::PlainText
-        || (label.textFormat() == Qt::AutoText && !Qt::mightBeRichText(label.text()));
-}
 
 void expect_shown_as_characters(const QLabel *label, const QString &text)
 {

@@ -25,6 +25,7 @@ using testing::BillingTest;
 using testing::child;
 using testing::live_children;
 using testing::nth;
+using testing::shows_characters;
 
 struct PrintCall {
     std::string text;
@@ -380,9 +381,7 @@ TEST_F(CartPanelTest, ItemNamesShowAsPlainText)
                 continue;
             ++shown;
             EXPECT_EQ(label->text(), QString::fromStdString(name));
-            const bool plain = label->textFormat() == Qt::PlainText
-                || (label->textFormat() == Qt::AutoText && !Qt::mightBeRichText(label->text()));
-            EXPECT_TRUE(plain);
+            EXPECT_TRUE(shows_characters(*label));
         }
         EXPECT_EQ(shown, 1);
     }
