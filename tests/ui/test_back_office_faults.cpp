@@ -247,6 +247,20 @@ TEST_F(BackOfficeFaultTest, ACloseThatCannotBeQueuedIsSentOrSaysItWasNot)
     EXPECT_EQ(status.last(), QStringLiteral("Counter close saved and sent to owner"));
 }
 
+// The saved close is read again for its time before the post.
+TEST_F(BackOfficeFaultTest, ACloseWhoseSavedCopyCannotBeReadSaysSoAndSendsNothing)
+{
+    sign_in(session, server, "owner");
+    CounterClose close;
+    close.biz_date = db.biz_date_key();
+    close.cashier = "ravi";
+    store_loses("counter_closes");
+    answers.box();
+    EXPECT_NO_THROW(actions->post_counter_close(close));
+    expect_warning(QStringLiteral("Close counter"));
+    EXPECT_TRUE(server.requests_to("/api/v1/shops/shop-1/counter-close/sync").empty());
+}
+
 class StaffFaultTest : public ::testing::Test {
 protected:
     void SetUp() override

@@ -56,8 +56,13 @@ void DayActions::open_void_bills()
 
 void DayActions::post_counter_close(const CounterClose &close)
 {
-    const auto saved = db_.get_counter_close(close.biz_date, close.cashier);
-    const auto body = counter_close_body(close, saved ? saved->closed_at : std::string());
+    nlohmann::ordered_json body;
+    // A store that cannot be read here is told, never thrown into the event loop.
+    if (!run_user_action(window_, brewnest::tr("close.title"), [&] {
+            const auto saved = db_.get_counter_close(close.biz_date, close.cashier);
+            body = counter_close_body(close, saved ? saved->closed_at : std::string());
+        }))
+        return;
     std::optional<std::string> queued;
     QString queue_failure;
     try {
