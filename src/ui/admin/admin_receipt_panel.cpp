@@ -234,7 +234,7 @@ void AdminReceiptPanel::_reload_printers()
     try {
         installed = list_printers();
     } catch (const std::exception &error) {
-        QMessageBox::warning(this, QStringLiteral("Printer"), QString::fromUtf8(error.what()));
+        show_box(this, QMessageBox::Warning, QStringLiteral("Printer"), QString::fromUtf8(error.what()));
     }
     {
         const QSignalBlocker blocker(printer_);
@@ -270,7 +270,8 @@ std::optional<std::string> AdminReceiptPanel::_chosen_printer()
         return chosen_printer_setting(
             printer_->currentData().toString().toStdString(), address_field_->text().toStdString());
     } catch (const UserError &error) {
-        QMessageBox::warning(this, QStringLiteral("Printer address"), QString::fromUtf8(error.what()));
+        show_box(
+            this, QMessageBox::Warning, QStringLiteral("Printer address"), QString::fromUtf8(error.what()));
         return std::nullopt;
     }
 }
@@ -305,7 +306,7 @@ bool AdminReceiptPanel::_save_printer(bool quiet)
     try {
         save_printer_fields(*db_, fields);
     } catch (const std::exception &error) {
-        QMessageBox::warning(this, QStringLiteral("Printer"), QString::fromUtf8(error.what()));
+        show_box(this, QMessageBox::Warning, QStringLiteral("Printer"), QString::fromUtf8(error.what()));
         return false;
     }
     if (!quiet)
@@ -325,9 +326,9 @@ void AdminReceiptPanel::_test_print()
         return;
     const TestPrintOutcome outcome = print_test_page(*db_);
     if (outcome.ok)
-        QMessageBox::information(this, QStringLiteral("Test print"), outcome.message);
+        show_box(this, QMessageBox::Information, QStringLiteral("Test print"), outcome.message);
     else
-        QMessageBox::warning(this, QStringLiteral("Test print"), outcome.message);
+        show_box(this, QMessageBox::Warning, QStringLiteral("Test print"), outcome.message);
 }
 
 } // namespace brewnest
