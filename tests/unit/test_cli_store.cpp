@@ -199,9 +199,11 @@ TEST_F(CliStoreTest, BackupThenRestoreRefusedWhileThePosHoldsTheFile)
     EXPECT_EQ(report["places"], nlohmann::json::array({ stick }));
     const std::string file = stick + "/" + report["file"].get<std::string>();
     EXPECT_TRUE(QFile::exists(QString::fromStdString(file)));
-    EXPECT_EQ(run_cli({ "backup", "--db", path }).status, 0);
-    EXPECT_TRUE(
-        QDir(QString::fromStdString(dir.file("backups"))).exists(QString::fromStdString(report["file"])));
+    // Named by the second it was taken in, so read back under its own name.
+    const CliRun beside = run_cli({ "backup", "--db", path });
+    ASSERT_EQ(beside.status, 0) << beside.err;
+    EXPECT_TRUE(QDir(QString::fromStdString(dir.file("backups")))
+                    .exists(QString::fromStdString(nlohmann::json::parse(beside.out)["file"])));
 
     {
         // The running POS: another process holds the database.
