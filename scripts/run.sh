@@ -20,7 +20,7 @@ bash scripts/install-deps.sh
 
 LAUNCHER=()
 if command -v ccache >/dev/null; then LAUNCHER=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${LAUNCHER[@]}" >/dev/null
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release "${LAUNCHER[@]}" >/dev/null
 cmake --build build -j "$(nproc)" --target tillowave-pos tillowave-cli tillowave-cloud
 
 mkdir -p "$CLOUD_DATA" "$(dirname "$POS_DB")"
