@@ -142,7 +142,9 @@ BillCorrection LocalDB::update_bill_quantities(const std::string &local_id,
     corrected.discount = discount.to_string();
     corrected.total = complimentary ? std::string("0") : (list_total - discount).quantize(2).to_string();
     const Decimal kept_tax = tax && !tax->is_zero() ? *tax : Decimal::parse(bill->tax);
-    corrected.tax = (complimentary ? Decimal(0) : kept_tax).quantize(2).to_string();
+    // Nothing charged, no tax: a fully discounted bill owes none, as at checkout.
+    const bool charged = !complimentary && list_total > discount;
+    corrected.tax = (charged ? kept_tax : Decimal(0)).quantize(2).to_string();
     {
         SQLite::Statement bill_update(*conn_,
             "UPDATE bills SET total = ?, discount = ?, tax = ?, synced = 0, corrected_at = ? WHERE id = ?");

@@ -40,14 +40,15 @@ Decimal correction_tax(const LocalDB &db, const std::vector<BillLine> &lines, co
 {
     if (!is_gst_template(shop_receipt_template(db)) || bill_mode(payment_mode) == "complimentary")
         return Decimal();
-    const Decimal gst_rate = shop_gst_rate(db);
+    // Each line at its item's rate, as the reprinted receipt shows it.
     std::vector<CartLine> taxed;
     for (const BillLine &line : lines) {
         Decimal price;
         taxed.emplace_back(line.item_id, line.item_name,
-            Decimal::try_parse(line.unit_price, price) ? price : Decimal(0), line.qty, gst_rate);
+            Decimal::try_parse(line.unit_price, price) ? price : Decimal(0), line.qty,
+            db.item_gst_rate(line.item_id));
     }
-    return bill_gst_tax(taxed, gst_rate);
+    return bill_gst_tax(taxed, shop_gst_rate(db));
 }
 
 SavedCorrection save_and_reprint_correction(LocalDB &db, const RecentBill &bill,

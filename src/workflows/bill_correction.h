@@ -24,8 +24,8 @@ struct SavedCorrection {
     PrintResult print;
 };
 
-// GST contained in the corrected lines, every line at the shop's rate, for a template beginning
-// with "gst" and a bill that is not complimentary; 0 otherwise.
+// GST contained in the corrected lines, each at its item's rate (the shop's for a line without
+// one), for a template beginning with "gst" and a bill that is not complimentary; 0 otherwise.
 Decimal correction_tax(
     const LocalDB &db, const std::vector<BillLine> &lines, const std::string &payment_mode);
 

@@ -185,6 +185,7 @@ TEST_F(CorrectionTest, FiguresOfTheCorrectedBill)
     const std::vector<Case> cases = {
         { "complimentary", "0", "0.00", Decimal::parse("0.38"), "0", "0.00", "0.00", "8.00" },
         { "cash", "10", "0.00", std::nullopt, "0.00", "8.00", "0.00", "8.00" },
+        { "cash", "10", "2.10", Decimal::parse("0.38"), "0.00", "8.00", "0.00", "8.00" },
         { "upi", "1.005", "2.10", Decimal(0), "7.00", "1.00", "2.10", "8.00" },
         { "CASH", "0", "2.10", Decimal::parse("0.38"), "8.00", "0.00", "0.38", "8.00" },
     };

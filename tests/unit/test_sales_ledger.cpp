@@ -6,6 +6,7 @@
 #include "billing/gst.h"
 #include "core/errors.h"
 #include "db/local_db.h"
+#include "workflows/bill_correction.h"
 #include "workflows/checkout.h"
 
 #include "db_conn.h"
@@ -28,6 +29,20 @@ using namespace brewnest;
 using namespace brewnest::testing;
 
 namespace {
+
+// Adds each receipt row "GST @5.00%   1.23" to `sums` under its label.
+void add_gst_rows(const std::string &receipt, std::map<std::string, Decimal> &sums)
+{
+    for (const QString &row : QString::fromStdString(receipt).split(QLatin1Char('\n'))) {
+        const QStringList parts = row.simplified().split(QLatin1Char(' '));
+        if (parts.size() == 3 && parts[1].startsWith(QLatin1Char('@')))
+            sums[(parts[0] + parts[1]).toStdString()] += Decimal::parse(parts[2].toStdString());
+    }
+}
+
+const auto no_printer = [](const std::string &, bool, const std::string &) {
+    return PrintResult { true, "printed" };
+};
 
 class SalesLedgerTest : public StoreTest {
 protected:
@@ -61,9 +76,10 @@ protected:
     void sell_the_day()
     {
         sale(tea, 2, "cash", "2024-05-01T10:00:00Z");
-        db_conn(db).exec("INSERT INTO bill_items (id, bill_id, item_id, item_name, qty, unit_price, subtotal, "
-                       "gst_rate) SELECT 'lassi-line', id, NULL, 'LASSI', 1, '20', '20.00', '5' FROM bills "
-                       "WHERE bill_number = 'T-0001'");
+        db_conn(db).exec(
+            "INSERT INTO bill_items (id, bill_id, item_id, item_name, qty, unit_price, subtotal, "
+            "gst_rate) SELECT 'lassi-line', id, NULL, 'LASSI', 1, '20', '20.00', '5' FROM bills "
+            "WHERE bill_number = 'T-0001'");
         db_conn(db).exec("UPDATE bills SET total = '44.00' WHERE bill_number = 'T-0001'");
         sale(cake, 1, "upi", "2024-05-01T10:05:00Z", Decimal(18));
         const auto voided = sale(lassi, 1, "cash", "2024-05-01T10:10:00Z");
@@ -78,7 +94,7 @@ protected:
         sale(tea, 1, "cash", "2024-05-01T10:25:00Z");
         // T-0008 was sold by an older version, which kept neither rate nor template.
         db_conn(db).exec("UPDATE bill_items SET gst_rate = NULL WHERE bill_id = (SELECT id FROM bills WHERE "
-                       "bill_number = 'T-0008')");
+                         "bill_number = 'T-0008')");
         db_conn(db).exec("UPDATE bills SET receipt_template = NULL WHERE bill_number = 'T-0008'");
         db.set_setting("gst_rate", "12");
     }
@@ -183,7 +199,6 @@ TEST_F(SalesLedgerTest, WorkbookOfTheRegisterReadsBack)
 TEST_F(SalesLedgerTest, DaySummaryEqualsTheSumOfTheDaysReceipts)
 {
     // Receipts as checkout prints them, with mixed rates and a template change during the day.
-    const auto no_printer = [](const std::string &, bool, const std::string &) { return PrintResult { true, "printed" }; };
     std::vector<std::string> receipts;
     const struct {
         const char *at;
@@ -211,15 +226,9 @@ TEST_F(SalesLedgerTest, DaySummaryEqualsTheSumOfTheDaysReceipts)
             save_and_print_bill(db, cart, sale.mode, "ravi", dir.file("receipts"), no_printer).receipt_text);
     }
 
-    // Each receipt row "GST @5.00%   1.23" added up by its label.
     std::map<std::string, Decimal> receipt_sums;
-    for (const std::string &receipt : receipts) {
-        for (const QString &row : QString::fromStdString(receipt).split(QLatin1Char('\n'))) {
-            const QStringList parts = row.simplified().split(QLatin1Char(' '));
-            if (parts.size() == 3 && parts[1].startsWith(QLatin1Char('@')))
-                receipt_sums[(parts[0] + parts[1]).toStdString()] += Decimal::parse(parts[2].toStdString());
-        }
-    }
+    for (const std::string &receipt : receipts)
+        add_gst_rows(receipt, receipt_sums);
     GstSummary summary(ReportTerms { shop_gst_rate(db), shop_receipt_template(db) });
     db.read_ledger_bills(
         { "2024-05-01", "2024-05-01" }, [&summary](const LedgerBill &bill) { summary.add(bill); });
@@ -287,4 +296,28 @@ TEST_F(SalesLedgerTest, ProgressCountsTheDaysAndCanStop)
                   .entryList({ QStringLiteral("*.xlsx") }, QDir::Files | QDir::Hidden)
                   .size(),
         0);
+}
+
+TEST_F(SalesLedgerTest, ACorrectionStoresTheTaxItsReceiptShows)
+{
+    clock.set("2024-05-01T04:00:00Z");
+    Cart cart;
+    for (const std::string &item : { tea, cake }) {
+        const ItemRow row = *db.get_item(item);
+        cart.add(row.id, row.name, Decimal::parse(row.price), 2, db.item_gst_rate(row.id));
+    }
+    save_and_print_bill(db, cart, "cash", "ravi", dir.file("receipts"), no_printer);
+    const RecentBill bill = db.list_recent_bills().at(0);
+    std::vector<BillLine> lines = db.get_bill_lines(bill.id);
+    lines.at(1).qty = 1; // one cake, at 18 %, beside the tea at the shop's 5 %
+
+    const SavedCorrection saved = save_and_reprint_correction(db, bill, lines, true, {});
+    std::map<std::string, Decimal> gst_rows;
+    add_gst_rows(saved.receipt_text, gst_rows);
+    Decimal receipt_tax;
+    for (const auto &[label, amount] : gst_rows)
+        if (label.rfind("GST@", 0) == 0)
+            receipt_tax += amount;
+    EXPECT_EQ(gst_rows.count("GST@18.00%"), 1u);
+    EXPECT_EQ(db.bill_by_number(bill.bill_number)->tax, receipt_tax.to_fixed(2));
 }
