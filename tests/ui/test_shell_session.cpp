@@ -1,16 +1,18 @@
 // The window's session against a real tillowave-cloud: a counter restarted while the internet is
 // down bills on and syncs when the service is back; a token the service refuses then asks for a
 // sign-in with the queued bills kept. And what the window tells the cashier around the session:
-// the counter closed earlier today, names shown as typed.
+// the counter closed earlier today, a store failing after a sale, names shown as typed.
 #include "shell_fixture.h"
 
+#include "db_conn.h"
 #include "demo_cloud.h"
 #include "session_login.h"
 #include "workflows/session.h"
 
 #include <QTest>
-
 #include <QTextDocument>
+#include <gmock/gmock.h>
+
 #include <algorithm>
 
 namespace brewnest {
@@ -167,6 +169,18 @@ TEST_F(ShellNoticesTest, TheFirstBillAfterACloseSaysTheCounterIsClosedOnce)
 
     pay_a_chai();
     EXPECT_EQ(answers.last().title, QStringLiteral("Receipt")) << "told once";
+}
+
+// A store that fails after the bill was saved is told under "Bill saved", not thrown at Qt.
+TEST_F(ShellNoticesTest, AStoreFailureAfterTheBillIsToldAndTheBillKept)
+{
+    server.answer("POST", "/api/v1/shops/S1/bills/sync", ScriptedAnswer::json(200, R"({"ok": true})"));
+    open_signed_in();
+    brewnest::testing::db_conn(*db).exec("DROP TABLE counter_closes");
+    pay_a_chai();
+    EXPECT_EQ(answers.last().title, QStringLiteral("Bill saved"));
+    EXPECT_THAT(answers.last().text.toStdString(), ::testing::HasSubstr("counter_closes"));
+    EXPECT_EQ(db->list_recent_bills().size(), 1u);
 }
 
 // The user pill shows the shop and user names as typed, in its text and its tooltip.

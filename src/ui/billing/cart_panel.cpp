@@ -28,12 +28,21 @@
 namespace brewnest {
 namespace {
 
-QString q(const std::string &text) { return QString::fromStdString(text); }
+QString q(const std::string &text)
+{
+    return QString::fromStdString(text);
+}
 
-QString rupees(const Decimal &amount) { return QStringLiteral("₹") + q(amount.to_fixed(2)); }
+QString rupees(const Decimal &amount)
+{
+    return QStringLiteral("₹") + q(amount.to_fixed(2));
+}
 
 // A pay-button text shows "&" itself instead of taking it as a mnemonic.
-QString button_text(QString text) { return text.replace(QLatin1Char('&'), QStringLiteral("&&")); }
+QString button_text(QString text)
+{
+    return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
 
 // Keys of the payment modes, in the order of their buttons.
 constexpr Qt::Key CASH_KEY = Qt::Key_F1;
@@ -400,7 +409,8 @@ void CartPanel::checkout()
     }
     QWidget *parent = window();
     if (cart_.lines.empty()) {
-        QMessageBox::warning(parent, brewnest::tr("pos.cart_empty_title"), brewnest::tr("pos.cart_empty_msg"));
+        QMessageBox::warning(
+            parent, brewnest::tr("pos.cart_empty_title"), brewnest::tr("pos.cart_empty_msg"));
         return;
     }
     refresh_cart();
@@ -422,8 +432,11 @@ void CartPanel::checkout()
 
     show_receipt_box(parent, QStringLiteral("Receipt"), receipt_box_text(bill), q(bill.receipt_text));
 
-    emit status_changed(bill_saved_status(bill, session_.pending_bill_count()));
-    emit bill_saved();
+    // The bill is saved; a store that fails the steps after it says so under that title.
+    run_user_action(parent, QStringLiteral("Bill saved"), [&] {
+        emit status_changed(bill_saved_status(bill, session_.pending_bill_count()));
+        emit bill_saved();
+    });
 }
 
 } // namespace brewnest
