@@ -10,8 +10,13 @@
 
 #include <QFileInfo>
 
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
+#include <utility>
 
 namespace brewnest {
 namespace {
@@ -28,14 +33,6 @@ Json decode_payload(const std::string &what, const std::string &text)
     }
 }
 
-// A queued bill goes out as the text it was queued as; it is only checked, not rebuilt.
-const std::string &checked_payload(const std::string &what, const std::string &text)
-{
-    if (!Json::accept(text))
-        decode_payload(what, text);
-    return text;
-}
-
 // The menu's `categories` member; null (an empty menu) when it is missing.
 const Json &categories_of(const Json &menu)
 {
@@ -44,10 +41,128 @@ const Json &categories_of(const Json &menu)
     return found != menu.end() ? *found : MISSING;
 }
 
-// Accepted uploads are marked sent in short batches between posts, never while one is on its way:
-// each sync commit waits for the disk, and a sale saved meanwhile must not wait for the network.
-// A flush cut short re-sends at most one batch, which the service takes again by local id. 250 rows
-// keep the commits a small share of a fast flush; over a slow line the age limit comes first.
+// Rows that could not be marked sent, and why.
+struct Unmarked {
+    int rows = 0;
+    std::optional<std::string> error;
+};
+
+Unmarked mark_now(LocalDB &store, const SentUploads &sent) noexcept
+{
+    try {
+        store.mark_uploads_synced(sent);
+        return {};
+    } catch (const std::exception &error) {
+        return { static_cast<int>(sent.size()), std::string(error.what()) };
+    }
+}
+
+// The bill queue as read, with the store's share of posting it done on a thread of its own while
+// the posts wait for the service: each queued text is checked ahead of its post, and batches of
+// accepted bills are marked sent behind the posts. While the thread runs, only it uses the store.
+class BillQueueWork {
+public:
+    BillQueueWork(LocalDB &store, std::vector<QueueRow> rows)
+        : store_(store)
+        , rows_(std::move(rows))
+    {
+        if (!rows_.empty())
+            thread_ = std::thread([this] { run(); });
+    }
+    ~BillQueueWork() { finish(); }
+    BillQueueWork(const BillQueueWork &) = delete;
+    BillQueueWork &operator=(const BillQueueWork &) = delete;
+
+    const std::vector<QueueRow> &rows() const { return rows_; }
+
+    // Waits until row `index` is checked; false when its text is not JSON.
+    bool is_json(std::size_t index)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] { return checked_ > index || found_bad_; });
+        return checked_ > index && !(found_bad_ && checked_ == index + 1);
+    }
+
+    void mark(SentUploads sent)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            to_mark_.push_back(std::move(sent));
+        }
+        changed_.notify_all();
+    }
+
+    // Waits for every batch handed over to be marked and ends the thread.
+    Unmarked finish() noexcept
+    {
+        if (thread_.joinable()) {
+            {
+                const std::lock_guard<std::mutex> lock(mutex_);
+                closing_ = true;
+            }
+            changed_.notify_all();
+            thread_.join();
+        }
+        return std::exchange(unmarked_, {});
+    }
+
+private:
+    // Marks go first: the checks run far ahead of the posts that wait for them.
+    void run()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            if (!to_mark_.empty()) {
+                const SentUploads sent = std::move(to_mark_.front());
+                to_mark_.pop_front();
+                lock.unlock();
+                const Unmarked failed = mark_now(store_, sent);
+                lock.lock();
+                unmarked_.rows += failed.rows;
+                if (failed.error)
+                    unmarked_.error = failed.error;
+            } else if (!closing_ && !found_bad_ && checked_ < rows_.size()) {
+                const std::size_t next = checked_;
+                lock.unlock();
+                const bool json = accepts(rows_[next].payload);
+                lock.lock();
+                checked_ = next + 1;
+                found_bad_ = !json;
+                changed_.notify_all();
+            } else if (closing_) {
+                return;
+            } else {
+                changed_.wait(lock);
+            }
+        }
+    }
+
+    // A check that fails for want of memory counts as not JSON: the post's own decoding then tells.
+    static bool accepts(const std::string &text) noexcept
+    {
+        try {
+            return Json::accept(text);
+        } catch (const std::exception &) {
+            return false;
+        }
+    }
+
+    LocalDB &store_;
+    const std::vector<QueueRow> rows_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::size_t checked_ = 0;
+    bool found_bad_ = false; // the last row checked is not JSON; no later row is checked
+    std::deque<SentUploads> to_mark_;
+    bool closing_ = false;
+    Unmarked unmarked_;
+    std::thread thread_;
+};
+
+// Accepted uploads are marked sent in batches, each in one short transaction that never spans a
+// post: a sale saved meanwhile must not wait for the network. A flush cut short re-sends at most
+// the batch being marked and the one gathering, which the service takes again by local id. 250
+// rows keep the commits a small share of a fast flush; over a slow line the age limit comes first.
 class SentBatch {
 public:
     static constexpr std::size_t MAX_ROWS = 250;
@@ -55,6 +170,7 @@ public:
 
     SentBatch(LocalDB &store, FlushResult &result)
         : store_(store)
+        , clock_(store.clock())
         , result_(result)
     {
     }
@@ -63,38 +179,74 @@ public:
     SentUploads &add()
     {
         if (rows_.size() == 0)
-            first_at_ms_ = store_.clock().monotonic_ms();
+            first_at_ms_ = clock_.monotonic_ms();
         return rows_;
     }
 
     void mark_when_due()
     {
         if (rows_.size() >= MAX_ROWS
-            || (rows_.size() > 0 && store_.clock().monotonic_ms() - first_at_ms_ >= MAX_AGE_MS))
+            || (rows_.size() > 0 && clock_.monotonic_ms() - first_at_ms_ >= MAX_AGE_MS))
             mark();
     }
 
-    // Rows that could not be marked stay queued for the next flush, so they count as failed.
+    // Behind the posts while a bill queue's work runs, else at once.
     void mark() noexcept
     {
         if (rows_.size() == 0)
             return;
-        try {
-            store_.mark_uploads_synced(rows_);
-        } catch (const std::exception &error) {
-            const int unmarked = static_cast<int>(rows_.size());
-            result_.succeeded -= unmarked;
-            result_.failed += unmarked;
-            result_.last_error = error.what();
-        }
-        rows_ = {};
+        if (behind_)
+            behind_->mark(std::exchange(rows_, {}));
+        else
+            count(mark_now(store_, std::exchange(rows_, {})));
+    }
+
+    // Until `stop_marking_behind`, batches are marked by `work`'s thread.
+    void mark_behind(BillQueueWork &work) { behind_ = &work; }
+
+    // Hands over the rows gathered so far and waits until the work has marked them all.
+    void stop_marking_behind() noexcept
+    {
+        if (!behind_)
+            return;
+        mark();
+        count(behind_->finish());
+        behind_ = nullptr;
     }
 
 private:
+    // Rows that could not be marked stay queued for the next flush, so they count as failed.
+    void count(const Unmarked &unmarked)
+    {
+        if (unmarked.rows == 0)
+            return;
+        result_.succeeded -= unmarked.rows;
+        result_.failed += unmarked.rows;
+        result_.last_error = unmarked.error;
+    }
+
     LocalDB &store_;
+    const Clock &clock_;
     FlushResult &result_;
     SentUploads rows_;
     std::int64_t first_at_ms_ = 0;
+    BillQueueWork *behind_ = nullptr;
+};
+
+// Bill batches go to the work's thread for as long as this lives.
+class MarkingBehind {
+public:
+    MarkingBehind(SentBatch &sent, BillQueueWork &work)
+        : sent_(sent)
+    {
+        sent_.mark_behind(work);
+    }
+    ~MarkingBehind() { sent_.stop_marking_behind(); }
+    MarkingBehind(const MarkingBehind &) = delete;
+    MarkingBehind &operator=(const MarkingBehind &) = delete;
+
+private:
+    SentBatch &sent_;
 };
 
 } // namespace
@@ -116,13 +268,20 @@ FlushResult flush_sync_queue(LocalDB &store, const ApiClient &client, const std:
     };
     try {
         // Bills first, so a bill queued and voided before the same flush arrives before its void.
-        for (const auto &row : store.pending_sync()) {
-            const std::string &payload = checked_payload("bill " + row.bill_local_id, row.payload);
-            // Marked with the created_at as read: a correction queued meanwhile stays for the next flush.
-            upload([&] { client.sync_bill_text(shop_id, payload); },
-                [&] {
-                    sent.add().bills.push_back({ row.bill_local_id, row.created_at });
-                });
+        {
+            BillQueueWork bills(store, store.pending_sync());
+            const MarkingBehind behind(sent, bills);
+            for (std::size_t i = 0; i < bills.rows().size(); ++i) {
+                const QueueRow &row = bills.rows()[i];
+                // A queued bill goes out as the text it was queued as; it is only checked, not rebuilt.
+                if (!bills.is_json(i))
+                    decode_payload("bill " + row.bill_local_id, row.payload);
+                // Marked with the created_at as read: a correction queued meanwhile stays for the next flush.
+                upload([&] { client.sync_bill_text(shop_id, row.payload); },
+                    [&] {
+                        sent.add().bills.push_back({ row.bill_local_id, row.created_at });
+                    });
+            }
         }
         for (const auto &row : store.pending_voids()) {
             const Json payload = decode_payload("bill " + row.bill_local_id, row.payload);

@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace brewnest {
 namespace {
@@ -71,6 +73,23 @@ protected:
         query.bind(1, local_id);
         EXPECT_TRUE(query.executeStep());
         return query.getColumn(0).getInt();
+    }
+
+    // The bill queue as another connection sees it, once it holds at most `rows` rows or after ten
+    // seconds: from a server handler, while the flush waits for the answer. Accepted bills are
+    // marked behind the posts, so the marks of earlier batches may still be under way.
+    std::vector<std::string> queued_once_at_most(std::size_t rows)
+    {
+        LocalDB reader(store.path(), &clock);
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        for (;;) {
+            std::vector<std::string> ids;
+            for (const auto &row : reader.pending_sync())
+                ids.push_back(row.bill_local_id);
+            if (ids.size() <= rows || std::chrono::steady_clock::now() > give_up)
+                return ids;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
     }
 
     std::string local_id_of(const RecordedRequest &request)
@@ -273,15 +292,12 @@ TEST_F(FlushTest, FlushFailingPartWayHasMarkedExactlyTheAcceptedBills)
     damage.exec();
     std::atomic<int> posted { 0 };
     std::atomic<long long> queued_at_last_accepted { -1 };
-    const std::string path = store.path();
     server.handle("POST", SYNC_PATH, [&](const RecordedRequest &) {
         if (++posted > ACCEPTED)
             return ScriptedAnswer::json(503, "going down");
-        if (posted == ACCEPTED) {
-            // Seen from another connection: the first full batch is already marked.
-            LocalDB reader(path, &clock);
-            queued_at_last_accepted = static_cast<long long>(reader.pending_sync().size());
-        }
+        // While the flush still runs, the first full batch gets marked, and only that batch.
+        if (posted == ACCEPTED)
+            queued_at_last_accepted = static_cast<long long>(queued_once_at_most(BILLS - 250).size());
         return ScriptedAnswer::json(200, "{}");
     });
 
@@ -300,17 +316,13 @@ TEST_F(FlushTest, AcceptedBillsAreMarkedOnceTheBatchIsASecondOld)
     const std::string first = queue_bill("Chai");
     const std::string second = queue_bill("Coffee");
     const std::string third = queue_bill("Samosa");
-    const std::string path = store.path();
     std::vector<std::string> queued_at_third_post;
     server.handle("POST", SYNC_PATH, [&](const RecordedRequest &request) {
         const std::string local_id = local_id_of(request);
         if (local_id == second)
             clock.now_utc(); // a second passes on the way
-        if (local_id == third) {
-            LocalDB reader(path, &clock);
-            for (const auto &row : reader.pending_sync())
-                queued_at_third_post.push_back(row.bill_local_id);
-        }
+        if (local_id == third)
+            queued_at_third_post = queued_once_at_most(1);
         return ScriptedAnswer::json(200, "{}");
     });
 
