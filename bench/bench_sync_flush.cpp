@@ -88,8 +88,8 @@ void BM_FlushSyncQueue(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * BILLS);
 }
 
-// The flush's own work without the network: read the queue, check each payload is JSON, mark
-// the rows sent in batches of 250, as the flush does.
+// The flush's store work alone: read the queue, check each payload is JSON, mark the rows sent in
+// batches of 250. The flush does the checks and marks on a thread of its own beside the posts.
 void BM_FlushStoreSideOnly(benchmark::State &state)
 {
     Fixture &f = fixture();
@@ -115,20 +115,17 @@ void BM_FlushStoreSideOnly(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * BILLS);
 }
 
-// The client's part of the flush alone: the same posts through ApiClient::sync_bill.
+// The client's part of the flush alone: the same posts of the queued texts, as the flush sends them.
 void BM_ClientPostsOnly(benchmark::State &state)
 {
     Fixture &f = fixture();
     const ApiClient client(f.server.base_url(), std::string("bench-token"));
-    std::vector<nlohmann::ordered_json> decoded;
-    for (const std::string &payload : f.payloads)
-        decoded.push_back(nlohmann::ordered_json::parse(payload));
     for (auto _ : state) {
         state.PauseTiming();
         f.server.clear_requests();
         state.ResumeTiming();
-        for (const auto &payload : decoded)
-            benchmark::DoNotOptimize(client.sync_bill("s1", payload));
+        for (const std::string &payload : f.payloads)
+            client.sync_bill_text("s1", payload);
     }
     state.SetItemsProcessed(state.iterations() * BILLS);
 }
@@ -150,10 +147,11 @@ void BM_FlushSyncQueueFloor(benchmark::State &state)
         state.ResumeTiming();
         for (const std::string &body : f.payloads) {
             CURL *handle = curl_easy_init();
+            // The client's header lines in the client's order, so the two requests match byte for byte.
             curl_slist *headers = nullptr;
-            headers = curl_slist_append(headers, "Content-Type: application/json");
             headers = curl_slist_append(headers, "Authorization: Bearer bench-token");
             headers = curl_slist_append(headers, "Expect:");
+            headers = curl_slist_append(headers, "Content-Type: application/json");
             std::string answer;
             curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
             curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);

@@ -69,14 +69,16 @@ private:
     bool relaxed_;
 };
 
-std::vector<QueueRow> read_queue(SQLite::Database &conn, const char *sql)
+// `table` is one of the two queue tables, oldest row first.
+std::vector<QueueRow> read_queue(SQLite::Database &conn, const char *table)
 {
-    SQLite::Statement stmt(conn, sql);
+    SQLite::Statement stmt(conn,
+        std::string("SELECT id, bill_local_id, payload, created_at, attempts FROM ") + table
+            + " ORDER BY created_at, rowid");
     std::vector<QueueRow> rows;
     while (stmt.executeStep()) {
-        rows.push_back({ stmt.getColumn("id").getString(), stmt.getColumn("bill_local_id").getString(),
-            stmt.getColumn("payload").getString(), stmt.getColumn("created_at").getString(),
-            stmt.getColumn("attempts").getInt64() });
+        rows.push_back({ stmt.getColumn(0).getString(), stmt.getColumn(1).getString(),
+            stmt.getColumn(2).getString(), stmt.getColumn(3).getString(), stmt.getColumn(4).getInt64() });
     }
     return rows;
 }
@@ -270,12 +272,12 @@ std::vector<CartLine> LocalDB::bill_cart_lines(const std::string &bill_id) const
 
 std::vector<QueueRow> LocalDB::pending_sync() const
 {
-    return read_queue(*conn_, "SELECT * FROM sync_queue ORDER BY created_at, rowid");
+    return read_queue(*conn_, "sync_queue");
 }
 
 std::vector<QueueRow> LocalDB::pending_voids() const
 {
-    return read_queue(*conn_, "SELECT * FROM void_queue ORDER BY created_at, rowid");
+    return read_queue(*conn_, "void_queue");
 }
 
 void LocalDB::mark_uploads_synced(const SentUploads &sent)

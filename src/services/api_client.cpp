@@ -386,12 +386,18 @@ Json ApiClient::sync_counter_close(const std::string &shop_id, const Json &paylo
 
 Json ApiClient::sync_bill(const std::string &shop_id, const Json &payload) const
 {
-    return sync_bill_text(shop_id, to_json_text(payload));
+    return _call("POST", shop_path(shop_id) + "/bills/sync", REQUEST_TIMEOUT, payload);
 }
 
-Json ApiClient::sync_bill_text(const std::string &shop_id, const std::string &payload_text) const
+void ApiClient::sync_bill_text(const std::string &shop_id, const std::string &payload_text) const
 {
-    return _call_text("POST", shop_path(shop_id) + "/bills/sync", REQUEST_TIMEOUT, payload_text);
+    HttpRequest request = _request("POST", shop_path(shop_id) + "/bills/sync", REQUEST_TIMEOUT, true);
+    request.body = payload_text;
+    const HttpResponse response = perform_request(request);
+    raise_for_status(response);
+    // Checked without building the value nobody reads; decoding then tells what is wrong.
+    if (!Json::accept(response.body))
+        decode(response);
 }
 
 Json ApiClient::void_bill(const std::string &shop_id, const std::string &local_id, const Json &payload) const

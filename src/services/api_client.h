@@ -71,8 +71,9 @@ public:
 
     Json sync_counter_close(const std::string &shop_id, const Json &payload) const;
     Json sync_bill(const std::string &shop_id, const Json &payload) const;
-    // The same with the payload's JSON text as queued, sent as it stands.
-    Json sync_bill_text(const std::string &shop_id, const std::string &payload_text) const;
+    // The same with the payload's JSON text as queued, sent as it stands; the answer is only
+    // checked to be JSON.
+    void sync_bill_text(const std::string &shop_id, const std::string &payload_text) const;
     Json void_bill(const std::string &shop_id, const std::string &local_id, const Json &payload) const;
 
 private:

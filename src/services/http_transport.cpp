@@ -68,6 +68,15 @@ int seek_file_part(void *user, curl_off_t offset, int origin)
     return std::fseek(file, static_cast<long>(offset), origin) == 0 ? CURL_SEEKFUNC_OK : CURL_SEEKFUNC_FAIL;
 }
 
+// One multi handle per thread, kept for its requests: setting one up costs more than a small
+// request's own work. It keeps no connection (each is closed after its request) and, with the
+// handles' name cache off, no address either, so requests still share nothing.
+CURLM *thread_multi()
+{
+    thread_local const std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
+    return multi.get();
+}
+
 // Runs the transfer with two limits: connecting within `timeout_seconds` (libcurl's own connect
 // time-out), then the whole exchange (sending the body, waiting, reading the answer) within the
 // same time again, however slowly the server trickles bytes. libcurl's low-speed check alone
@@ -75,8 +84,8 @@ int seek_file_part(void *user, curl_off_t offset, int origin)
 CURLcode perform_within(CURL *handle, long timeout_seconds)
 {
     using Clock = std::chrono::steady_clock;
-    std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
-    if (!multi || curl_multi_add_handle(multi.get(), handle) != CURLM_OK)
+    CURLM *const multi = thread_multi();
+    if (!multi || curl_multi_add_handle(multi, handle) != CURLM_OK)
         return CURLE_OUT_OF_MEMORY;
     const Clock::time_point started = Clock::now();
     const auto limit = std::chrono::seconds(timeout_seconds);
@@ -84,13 +93,13 @@ CURLcode perform_within(CURL *handle, long timeout_seconds)
     CURLcode result = CURLE_OK;
     for (;;) {
         int running = 0;
-        if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
+        if (curl_multi_perform(multi, &running) != CURLM_OK) {
             result = CURLE_SEND_ERROR;
             break;
         }
         if (running == 0) {
             int left = 0;
-            const CURLMsg *message = curl_multi_info_read(multi.get(), &left);
+            const CURLMsg *message = curl_multi_info_read(multi, &left);
             result = message && message->msg == CURLMSG_DONE ? message->data.result : CURLE_RECV_ERROR;
             break;
         }
@@ -108,10 +117,10 @@ CURLcode perform_within(CURL *handle, long timeout_seconds)
         // Short waits until connected, so the deadline starts close to the real connect time.
         const auto wait = deadline ? std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - now)
                                    : std::chrono::milliseconds(50);
-        curl_multi_poll(multi.get(), nullptr, 0,
-            static_cast<int>(std::clamp<long long>(wait.count() + 1, 1, 1000)), nullptr);
+        curl_multi_poll(
+            multi, nullptr, 0, static_cast<int>(std::clamp<long long>(wait.count() + 1, 1, 1000)), nullptr);
     }
-    curl_multi_remove_handle(multi.get(), handle);
+    curl_multi_remove_handle(multi, handle);
     return result;
 }
 
@@ -170,11 +179,14 @@ HttpResponse perform_request(const HttpRequest &request)
         set_option(handle, CURLOPT_CAINFO, request.ca_bundle.c_str());
     set_option(handle, CURLOPT_FRESH_CONNECT, 1L);
     set_option(handle, CURLOPT_FORBID_REUSE, 1L);
+    set_option(handle, CURLOPT_DNS_CACHE_TIMEOUT, 0L); // the thread's multi handle would keep names
     set_option(handle, CURLOPT_CONNECTTIMEOUT, request.timeout_seconds);
     set_option(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.max_answer_bytes));
     set_option(handle, CURLOPT_WRITEFUNCTION, &write_answer);
     set_option(handle, CURLOPT_WRITEDATA, &sink);
-    set_option(handle, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+    // A body or a form is posted by libcurl's own choice of method; naming POST again only costs.
+    if (request.method != "POST" || !(request.body || request.file))
+        set_option(handle, CURLOPT_CUSTOMREQUEST, request.method.c_str());
     if (request.method == "GET")
         set_option(handle, CURLOPT_HTTPGET, 1L);
 
