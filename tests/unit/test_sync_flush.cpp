@@ -222,6 +222,26 @@ TEST_F(FlushTest, RefusedVoidStays)
     EXPECT_EQ(queued("void_queue"), std::vector<std::string> { bill });
 }
 
+// The service took every bill, but the store refuses to mark them: they stay queued for the next
+// flush and count as failed, with the store's message.
+TEST_F(FlushTest, BillsThatCannotBeMarkedStayQueuedAndCountAsFailed)
+{
+    const std::vector<std::string> bills { queue_bill("Chai"), queue_bill("Coffee"), queue_bill("Samosa") };
+    brewnest::testing::db_conn(store).exec("CREATE TRIGGER refuse_marks BEFORE DELETE ON sync_queue "
+                                           "BEGIN SELECT RAISE(ABORT, 'disk refused the marks'); END");
+    server.answer("POST", SYNC_PATH, ScriptedAnswer::json(200, "{}"));
+
+    const FlushResult result = flush_sync_queue(store, client, "s1");
+    EXPECT_EQ(result.succeeded, 0);
+    EXPECT_EQ(result.failed, 3);
+    ASSERT_TRUE(result.last_error.has_value());
+    EXPECT_NE(result.last_error->find("disk refused the marks"), std::string::npos);
+    EXPECT_EQ(server.requests().size(), 3u);
+    EXPECT_EQ(queued("sync_queue"), bills);
+    for (const std::string &bill : bills)
+        EXPECT_EQ(synced_flag(bill), 0);
+}
+
 TEST_F(FlushTest, UndecodablePayloadEndsTheFlush)
 {
     const std::string good = queue_bill("Chai");
