@@ -8,6 +8,7 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -51,6 +52,45 @@ int distance(QRgb a, QRgb b)
 bool neutral(QRgb c)
 {
     return chroma(c) <= NEUTRAL_MAX_CHROMA;
+}
+
+// Marks each of the n pixels of a row 1 when dark (chroma <= 22 and luma <= 36), else 0.
+// Run over every pixel of a picture with a dark backdrop, so kept in 8 and 16 bits where
+// vector units take many pixels at a time. Exact: a dark pixel has no component above 58
+// (its luma is at least its smallest component), so clamping components to 63 keeps the
+// weighted sum of every pixel that could be dark; one with a component above 63 is either
+// not neutral enough or has every component above 40, a clamped sum of 41000 or more.
+void mark_dark(const QRgb *row, unsigned char *marks, int n)
+{
+    const auto clamped
+        = [](std::uint8_t v) { return static_cast<std::uint16_t>(std::min<std::uint8_t>(v, 63)); };
+    for (int x = 0; x < n; ++x) {
+        const auto r = static_cast<std::uint8_t>(qRed(row[x]));
+        const auto g = static_cast<std::uint8_t>(qGreen(row[x]));
+        const auto b = static_cast<std::uint8_t>(qBlue(row[x]));
+        const std::uint8_t spread = std::max(r, std::max(g, b)) - std::min(r, std::min(g, b));
+        const auto weighted
+            = static_cast<std::uint16_t>(299 * clamped(r) + 587 * clamped(g) + 114 * clamped(b));
+        marks[x] = (weighted < 1000 * (DARK_MAX_LUMA + 1)) & (spread <= DARK_MAX_CHROMA);
+    }
+}
+
+// Whether a pixel is a neutral tone within GRID_PIXEL_DISTANCE of its tile's colour. Run on
+// every pixel of a picture with a grid, so kept branch-free in 8 and 16 bits for the vector
+// units.
+bool flat_tone(QRgb c, QRgb tile)
+{
+    const auto r = static_cast<std::uint8_t>(qRed(c));
+    const auto g = static_cast<std::uint8_t>(qGreen(c));
+    const auto b = static_cast<std::uint8_t>(qBlue(c));
+    const auto apart = [](std::uint8_t u, std::uint8_t v) {
+        return static_cast<std::uint16_t>(std::max(u, v) - std::min(u, v));
+    };
+    const std::uint8_t spread = std::max(r, std::max(g, b)) - std::min(r, std::min(g, b));
+    const auto gap = static_cast<std::uint16_t>(apart(r, static_cast<std::uint8_t>(qRed(tile)))
+        + apart(g, static_cast<std::uint8_t>(qGreen(tile)))
+        + apart(b, static_cast<std::uint8_t>(qBlue(tile))));
+    return (spread <= NEUTRAL_MAX_CHROMA) & (gap < GRID_PIXEL_DISTANCE);
 }
 
 // The passes write pixels through scan lines, which needs a 32-bit layout.
@@ -116,50 +156,45 @@ void _flood_fill_dark_corners(QImage &img, const QColor &fill)
     uchar *const bits = img.bits();
     const qsizetype stride = img.bytesPerLine();
     const auto row_of = [bits, stride](int y) { return reinterpret_cast<QRgb *>(bits + y * stride); };
-    const auto dark = [](QRgb c) { return chroma(c) <= DARK_MAX_CHROMA && luma(c) <= DARK_MAX_LUMA; };
-    if (!dark(row_of(0)[0]) && !dark(row_of(0)[w - 1]) && !dark(row_of(h - 1)[0])
-        && !dark(row_of(h - 1)[w - 1]))
-        return;
-
     // Filled run by run: each dark run is filled whole, then one seed per stretch of dark
     // pixels above and below it is pushed. Darkness is judged once per pixel on the colours
     // before the fill, so the filled set is exactly the dark regions that hold a corner. An
-    // explicit stack: a large dark backdrop must not exhaust the call stack.
-    std::vector<char> unfilled_dark(static_cast<std::size_t>(w) * h);
-    for (int y = 0; y < h; ++y) {
-        const QRgb *const row = row_of(y);
-        char *const marks = &unfilled_dark[static_cast<std::size_t>(y) * w];
-        for (int x = 0; x < w; ++x)
-            marks[x] = dark(row[x]);
-    }
-    const auto open = [&](int x, int y) { return unfilled_dark[static_cast<std::size_t>(y) * w + x] != 0; };
+    // explicit stack: a large dark backdrop must not exhaust the call stack. Marks are bytes
+    // of 1 (dark, not yet filled) and 0, so runs and stretches are found with memchr.
+    std::vector<unsigned char> unfilled_dark(static_cast<std::size_t>(w) * h);
+    const auto marks_of = [&](int y) { return unfilled_dark.data() + static_cast<std::size_t>(y) * w; };
+    mark_dark(row_of(0), marks_of(0), w);
+    mark_dark(row_of(h - 1), marks_of(h - 1), w);
+    if (!marks_of(0)[0] && !marks_of(0)[w - 1] && !marks_of(h - 1)[0] && !marks_of(h - 1)[w - 1])
+        return;
+    for (int y = 1; y < h - 1; ++y)
+        mark_dark(row_of(y), marks_of(y), w);
+    // The first x from `from` below `to` whose mark is `mark`, or `to`.
+    const auto find_mark = [](const unsigned char *marks, int from, int to, unsigned char mark) {
+        const void *const hit = std::memchr(marks + from, mark, static_cast<std::size_t>(to - from));
+        return hit ? static_cast<int>(static_cast<const unsigned char *>(hit) - marks) : to;
+    };
     std::vector<std::pair<int, int>> seeds = { { 0, 0 }, { w - 1, 0 }, { 0, h - 1 }, { w - 1, h - 1 } };
     while (!seeds.empty()) {
         const auto [x, y] = seeds.back();
         seeds.pop_back();
-        if (!open(x, y))
+        unsigned char *const marks = marks_of(y);
+        if (!marks[x])
             continue;
         int left = x;
-        while (left > 0 && open(left - 1, y))
+        while (left > 0 && marks[left - 1])
             --left;
-        int right = x;
-        while (right + 1 < w && open(right + 1, y))
-            ++right;
-        QRgb *const row = row_of(y);
-        char *const marks = &unfilled_dark[static_cast<std::size_t>(y) * w];
-        for (int i = left; i <= right; ++i) {
-            row[i] = fill_rgb;
-            marks[i] = 0;
-        }
+        const int end = find_mark(marks, x, w, 0);
+        std::fill(row_of(y) + left, row_of(y) + end, fill_rgb);
+        std::memset(marks + left, 0, static_cast<std::size_t>(end - left));
         for (const int next : { y - 1, y + 1 }) {
             if (next < 0 || next >= h)
                 continue;
-            bool in_stretch = false;
-            for (int i = left; i <= right; ++i) {
-                const bool candidate = open(i, next);
-                if (candidate && !in_stretch)
-                    seeds.push_back({ i, next });
-                in_stretch = candidate;
+            const unsigned char *const next_marks = marks_of(next);
+            for (int i = find_mark(next_marks, left, end, 1); i < end;) {
+                seeds.push_back({ i, next });
+                const int stretch_end = find_mark(next_marks, i, end, 0);
+                i = find_mark(next_marks, stretch_end, end, 1);
             }
         }
     }
@@ -193,12 +228,19 @@ void _flatten_checkerboard(QImage &img, const QColor &fill)
         if (samples == 0 || static_cast<double>(matches) / samples < GRID_MIN_MATCH_RATIO)
             continue;
 
+        // The expected colours of a row of tiles starting with c0 and of one starting with c1,
+        // so the pass over every pixel divides nothing.
+        std::vector<QRgb> expected_rows[2] = { std::vector<QRgb>(static_cast<std::size_t>(w)),
+            std::vector<QRgb>(static_cast<std::size_t>(w)) };
+        for (int x = 0; x < w; ++x) {
+            expected_rows[0][x] = expected(x, 0);
+            expected_rows[1][x] = expected(x, t);
+        }
         for (int y = 0; y < h; ++y) {
-            QRgb *row = pixel_at(img, 0, y);
-            for (int x = 0; x < w; ++x) {
-                if (neutral(row[x]) && distance(row[x], expected(x, y)) < GRID_PIXEL_DISTANCE)
-                    row[x] = fill_rgb;
-            }
+            const QRgb *const want = expected_rows[(y / t) % 2].data();
+            QRgb *const row = pixel_at(img, 0, y);
+            for (int x = 0; x < w; ++x)
+                row[x] = flat_tone(row[x], want[x]) ? fill_rgb : row[x];
         }
         return;
     }
@@ -218,14 +260,17 @@ QImage prepare_product_image(const QImage &img, int size)
     const QPoint at((size - cut.width()) / 2, (size - cut.height()) / 2);
 
     QImage canvas(size, size, QImage::Format_RGB32);
-    canvas.fill(PHOTO_BG);
     if (opaque && scaled.format() == QImage::Format_RGB32) {
+        // Copied opaque rows leave background only where the cut is smaller than the canvas.
+        if (cut.size() != canvas.size())
+            canvas.fill(PHOTO_BG);
         const auto row_bytes = static_cast<std::size_t>(cut.width()) * sizeof(QRgb);
         for (int y = 0; y < cut.height(); ++y) {
             std::memcpy(pixel_at(canvas, at.x(), at.y() + y),
                 reinterpret_cast<const QRgb *>(scaled.constScanLine(cut.y() + y)) + cut.x(), row_bytes);
         }
     } else {
+        canvas.fill(PHOTO_BG);
         QPainter painter(&canvas);
         painter.drawImage(at, scaled, cut);
     }

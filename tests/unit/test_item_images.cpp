@@ -10,6 +10,9 @@
 #include <QPainter>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 using namespace brewnest;
 using brewnest::testing::TempDir;
 
@@ -175,6 +178,40 @@ TEST_F(ItemImagesTest, DarkFillBoundaries)
     EXPECT_EQ(count_pixels(ringed, qRgb(0, 0, 0)), 20 * 20);
 }
 
+TEST_F(ItemImagesTest, DarkFillJudgesEveryColourByLumaAndChroma)
+{
+    // Every colour with components up to 79 (a dark one has none above 58) and a coarse sweep
+    // of the rest, each between two black rows that a black first column joins to the corners:
+    // filled exactly when its luma is at most 36 and its chroma at most 22.
+    std::vector<QRgb> colours;
+    for (int r = 0; r < 80; ++r)
+        for (int g = 0; g < 80; ++g)
+            for (int b = 0; b < 80; ++b)
+                colours.push_back(qRgb(r, g, b));
+    for (int r = 0; r < 256; r += 17)
+        for (int g = 0; g < 256; g += 17)
+            for (int b = 0; b < 256; b += 17)
+                colours.push_back(qRgb(r, g, b));
+    const int per_row = 800;
+    const int rows = static_cast<int>(colours.size() + per_row - 1) / per_row;
+    QImage img = solid(1 + per_row, 2 * rows + 1, Qt::black);
+    const auto place = [per_row](std::size_t i) {
+        return QPoint(1 + static_cast<int>(i % per_row), 2 * static_cast<int>(i / per_row) + 1);
+    };
+    for (std::size_t i = 0; i < colours.size(); ++i)
+        img.setPixel(place(i), colours[i]);
+    _flood_fill_dark_corners(img, PHOTO_BG);
+
+    int wrong = 0;
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+        const QColor colour(colours[i]);
+        const bool dark = _luma(colour) <= 36 && _chroma(colour) <= 22;
+        if ((img.pixel(place(i)) == BG) != dark && ++wrong <= 5)
+            ADD_FAILURE() << colour.name().toStdString() << (dark ? " is dark" : " is not dark");
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
 TEST_F(ItemImagesTest, LargeDarkPictureFillsWithoutRecursion)
 {
     QImage img = solid(1000, 1000, QColor(5, 5, 5));
@@ -219,6 +256,48 @@ TEST_F(ItemImagesTest, TransparencyGridIsFlattened)
             EXPECT_EQ(count_pixels(img, BG), c.size * c.size - 20 * 20);
         }
     }
+}
+
+TEST_F(ItemImagesTest, GridPassJudgesEveryPixelByChromaAndDistance)
+{
+    // 8 px tiles of two slightly tinted greys whose corners make the grid; every other pixel is
+    // its tile's tone moved by up to 12 in each component, all such moves on both tiles. A pixel
+    // becomes background exactly when its chroma is at most 18 and its distance to its tile's
+    // tone below 32.
+    const QRgb tones[2] = { qRgb(230, 236, 226), qRgb(188, 192, 200) };
+    const int side = 320, tile = 8, reach = 12, span = 2 * reach + 1;
+    QImage img(side, side, QImage::Format_RGB32);
+    int moves[2] = { 0, 0 };
+    for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x) {
+            const int parity = (x / tile + y / tile) % 2;
+            const QRgb tone = tones[parity];
+            if (x % tile == 0 && y % tile == 0) {
+                img.setPixel(x, y, tone);
+                continue;
+            }
+            const int move = moves[parity]++ % (span * span * span);
+            img.setPixel(x, y,
+                qRgb(qRed(tone) + move % span - reach, qGreen(tone) + move / span % span - reach,
+                    qBlue(tone) + move / (span * span) - reach));
+        }
+    }
+    ASSERT_GE(std::min(moves[0], moves[1]), span * span * span);
+    const QImage before = img;
+    _flatten_checkerboard(img, PHOTO_BG);
+
+    int wrong = 0;
+    for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x) {
+            const QColor colour(before.pixel(x, y));
+            const QColor tone(tones[(x / tile + y / tile) % 2]);
+            const bool flat = _chroma(colour) <= 18 && _color_dist(colour, tone) < 32;
+            const QRgb want = flat ? BG : colour.rgb();
+            if (img.pixel(x, y) != want && ++wrong <= 5)
+                ADD_FAILURE() << colour.name().toStdString() << " at " << x << "," << y;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST_F(ItemImagesTest, GridDetectionSamplesOnlyTheFirstFiveTiles)
