@@ -10,6 +10,7 @@
 #include <limits>
 #include <stdexcept>
 #include <system_error>
+#include <utility>
 
 namespace brewnest {
 
@@ -140,9 +141,21 @@ bool is_digit(char c)
     return c >= '0' && c <= '9';
 }
 
-std::string plain_text(const Coefficient &coefficient, int exponent)
+// The digits of the coefficient's magnitude; money fits 64 bits and skips the big-number printer.
+std::string magnitude_digits(const Coefficient &coefficient)
 {
-    std::string digits = abs_of(coefficient).str();
+    constexpr auto bound = static_cast<long long>(SMALL_POWER_OF_TEN[18]);
+    if (coefficient > -bound && coefficient < bound) {
+        const auto value = coefficient.convert_to<long long>();
+        char digits[SMALL_POWERS];
+        const auto printed = std::to_chars(digits, digits + sizeof digits, value < 0 ? -value : value);
+        return std::string(digits, printed.ptr);
+    }
+    return abs_of(coefficient).str();
+}
+
+std::string plain_text(const Coefficient &coefficient, std::string digits, int exponent)
+{
     std::string text = coefficient < 0 ? "-" : "";
     if (exponent >= 0) {
         text += digits;
@@ -153,9 +166,9 @@ std::string plain_text(const Coefficient &coefficient, int exponent)
     const auto places = static_cast<std::size_t>(-exponent);
     if (digits.size() <= places)
         digits.insert(0, places - digits.size() + 1, '0');
-    text += digits.substr(0, digits.size() - places);
+    text.append(digits, 0, digits.size() - places);
     text += '.';
-    text += digits.substr(digits.size() - places);
+    text.append(digits, digits.size() - places, places);
     return text;
 }
 
@@ -477,10 +490,10 @@ long long Decimal::to_integer() const
 
 std::string Decimal::to_string() const
 {
-    const std::string digits = abs_of(coefficient_).str();
+    std::string digits = magnitude_digits(coefficient_);
     const int left_digits = exponent_ + static_cast<int>(digits.size());
     if (exponent_ <= 0 && left_digits > -6)
-        return plain_text(coefficient_, exponent_);
+        return plain_text(coefficient_, std::move(digits), exponent_);
 
     std::string text = coefficient_ < 0 ? "-" : "";
     text += digits.substr(0, 1);
@@ -498,7 +511,7 @@ std::string Decimal::to_string() const
 std::string Decimal::to_fixed(int places) const
 {
     const Decimal rounded = quantize(places);
-    return plain_text(rounded.coefficient_, rounded.exponent_);
+    return plain_text(rounded.coefficient_, magnitude_digits(rounded.coefficient_), rounded.exponent_);
 }
 
 } // namespace brewnest

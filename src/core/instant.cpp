@@ -3,6 +3,7 @@
 #include <QTimeZone>
 
 #include <cstdio>
+#include <limits>
 
 namespace brewnest {
 
@@ -118,6 +119,34 @@ std::optional<ParsedInstant> read_instant(std::string_view text)
     return parsed;
 }
 
+// Writes `value` (0 <= value < 10^width) as `width` digits.
+char *put_digits(char *at, int value, int width)
+{
+    for (int i = width - 1; i >= 0; --i) {
+        at[i] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    }
+    return at + width;
+}
+
+// The years every instant of a sale has; others go through Qt's own formatting.
+bool is_four_digit_year(const QDate &date)
+{
+    return date.isValid() && date.year() >= 1 && date.year() <= 9999;
+}
+
+// YYYY-MM-DD of a date with a four-digit year.
+char *put_date(char *at, const QDate &date)
+{
+    int year = 0, month = 0, day = 0;
+    date.getDate(&year, &month, &day);
+    at = put_digits(at, year, 4);
+    *at++ = '-';
+    at = put_digits(at, month, 2);
+    *at++ = '-';
+    return put_digits(at, day, 2);
+}
+
 } // namespace
 
 const QTimeZone &shop_time_zone()
@@ -130,13 +159,54 @@ const QTimeZone &shop_time_zone()
     return zone;
 }
 
+namespace {
+
+// Kolkata's offset has stood since 1945, so the zone's answer for an instant is kept for the
+// instants up to its next transition (none); each thread keeps its own.
+int shop_offset_seconds(const QDateTime &instant)
+{
+    struct Span {
+        qint64 from = 0;
+        qint64 until = 0; // empty until first asked
+        int offset = 0;
+    };
+    thread_local Span span;
+    const qint64 at = instant.toMSecsSinceEpoch();
+    if (at < span.from || at >= span.until) {
+        const QTimeZone &zone = shop_time_zone();
+        const QTimeZone::OffsetData next = zone.nextTransition(instant);
+        span.offset = zone.offsetFromUtc(instant);
+        span.from = at;
+        span.until
+            = next.atUtc.isValid() ? next.atUtc.toMSecsSinceEpoch() : std::numeric_limits<qint64>::max();
+    }
+    return span.offset;
+}
+
+} // namespace
+
 std::string iso_utc(const QDateTime &instant)
 {
     const QDateTime utc = instant.toUTC();
     const QDate date = utc.date();
     const QTime time = utc.time();
-    char buffer[48];
     const int micros = time.msec() * 1000;
+    if (is_four_digit_year(date) && time.isValid()) {
+        char text[40];
+        char *at = put_date(text, date);
+        *at++ = 'T';
+        at = put_digits(at, time.hour(), 2);
+        *at++ = ':';
+        at = put_digits(at, time.minute(), 2);
+        *at++ = ':';
+        at = put_digits(at, time.second(), 2);
+        if (micros != 0) {
+            *at++ = '.';
+            at = put_digits(at, micros, 6);
+        }
+        return std::string(text, at) + "+00:00";
+    }
+    char buffer[48];
     if (micros != 0) {
         std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d.%06d+00:00", date.year(),
             date.month(), date.day(), time.hour(), time.minute(), time.second(), micros);
@@ -163,7 +233,17 @@ bool has_utc_offset(std::string_view text)
 
 std::string biz_date_key(const QDateTime &instant)
 {
-    return instant.toTimeZone(shop_time_zone()).date().toString(QStringLiteral("yyyy-MM-dd")).toStdString();
+    if (!instant.isValid())
+        return std::string();
+    const qint64 local_ms = instant.toMSecsSinceEpoch() + qint64(shop_offset_seconds(instant)) * 1000;
+    constexpr qint64 DAY_MS = 86400000;
+    constexpr qint64 EPOCH_JULIAN_DAY = 2440588; // 1970-01-01
+    const qint64 days = local_ms / DAY_MS - (local_ms % DAY_MS < 0 ? 1 : 0);
+    const QDate day = QDate::fromJulianDay(EPOCH_JULIAN_DAY + days);
+    if (!is_four_digit_year(day))
+        return day.toString(QStringLiteral("yyyy-MM-dd")).toStdString();
+    char text[16];
+    return std::string(text, put_date(text, day));
 }
 
 std::optional<std::string> biz_date_of(std::string_view stored_instant)

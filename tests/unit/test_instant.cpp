@@ -21,6 +21,8 @@ TEST(Instant, IsoTextIsUtcWithFractionOnlyWhenNonZero)
     EXPECT_EQ(iso_utc(utc(2024, 5, 1, 10, 20, 30, 123)), "2024-05-01T10:20:30.123000+00:00");
     const QDateTime kolkata(QDate(2024, 5, 2), QTime(1, 30), QTimeZone("Asia/Kolkata"));
     EXPECT_EQ(iso_utc(kolkata), "2024-05-01T20:00:00+00:00");
+    EXPECT_EQ(iso_utc(utc(999, 1, 2, 3, 4, 5, 1)), "0999-01-02T03:04:05.001000+00:00");
+    EXPECT_EQ(iso_utc(utc(2024, 12, 31, 23, 59, 59, 999)), "2024-12-31T23:59:59.999000+00:00");
 }
 
 struct ParseCase {
@@ -92,6 +94,21 @@ TEST(Instant, BusinessDateIsTheKolkataCalendarDate)
         EXPECT_EQ(biz_date_of(c.stored), std::optional<std::string>(c.biz_date));
     }
     EXPECT_EQ(biz_date_key(utc(2024, 5, 1, 18, 45)), "2024-05-02");
+}
+
+TEST(Instant, BusinessDateFollowsTheZoneHistoryInAnyOrder)
+{
+    // Kolkata kept +06:30 in parts of 1942 to 1945; instants jump between eras and day edges.
+    const std::vector<QDateTime> instants = { utc(2024, 5, 1, 18, 29, 59, 999), utc(1943, 1, 1, 17, 45),
+        utc(2024, 5, 1, 18, 30), utc(1942, 6, 1, 18, 15), utc(1945, 10, 14, 17, 45), utc(1900, 1, 1, 18, 0),
+        utc(1969, 12, 31, 18, 29, 59), utc(1969, 12, 31, 18, 30), utc(1943, 1, 1, 18, 15),
+        utc(2100, 2, 28, 18, 30) };
+    for (const QDateTime &instant : instants) {
+        SCOPED_TRACE(instant.toString(Qt::ISODateWithMs).toStdString());
+        EXPECT_EQ(biz_date_key(instant),
+            instant.toTimeZone(shop_time_zone()).date().toString(QStringLiteral("yyyy-MM-dd")).toStdString());
+    }
+    EXPECT_EQ(biz_date_key(QDateTime()), "");
 }
 
 } // namespace
