@@ -6,15 +6,12 @@
 #include "core/clock.h"
 #include "core/ids.h"
 #include "core/instant.h"
-#include "core/json_text.h"
 #include "core/utf8_text.h"
-#include "db/bill_dates.h"
 #include "db/sql_columns.h"
 
 #include <SQLiteCpp/Statement.h>
 
 #include <algorithm>
-#include <cstdio>
 
 namespace brewnest {
 
@@ -128,16 +125,18 @@ std::string LocalDB::_next_bill_number(const std::string &code) const
     auto largest = statements_.use(*conn_, "SELECT IFNULL(MAX(rowid), 0) FROM bills");
     largest->executeStep();
     const long long count = largest->getColumn(0).getInt64();
-    char number[32];
-    std::snprintf(number, sizeof number, "%s-%04lld", code.empty() ? "T" : code.c_str(), count + 1);
-    return number;
+    std::string number = std::to_string(count + 1);
+    if (number.size() < 4)
+        number.insert(0, 4 - number.size(), '0');
+    return (code.empty() ? std::string("T") : code) + '-' + number;
 }
 
 nlohmann::ordered_json LocalDB::save_bill(const Cart &cart, const std::string &payment_mode,
     const std::optional<QDateTime> &created_at, const std::optional<Decimal> &tax, const std::string &cashier)
 {
+    const QDateTime instant = created_at ? *created_at : clock_->now_utc();
     BillPayload bill;
-    bill.created_at = iso_utc(created_at ? *created_at : clock_->now_utc());
+    bill.created_at = iso_utc(instant);
     bill.local_id = new_uuid();
     const std::string bill_id = new_uuid();
     bill.payment_mode = to_lower_ascii(trim(payment_mode));
@@ -147,69 +146,82 @@ nlohmann::ordered_json LocalDB::save_bill(const Cart &cart, const std::string &p
     bill.tax = (complimentary ? Decimal(0) : tax.value_or(Decimal(0))).quantize(2).to_string();
     bill.discount = cart.discount.to_string();
     bill.created_by = trim(cashier);
+    // The business date of the instant itself, the same as that of its stored text.
+    const std::string biz_date = brewnest::biz_date_key(instant);
 
     auto tx = write_transaction();
-    // Counted inside the write lock, so two connections never hand out the same number.
-    bill.counter_code = counter_code(*this);
+    // Read inside the write lock, so two connections never hand out the same number and the
+    // bill carries the settings stored when it is written.
+    const SaleSettings &settings = _sale_settings();
+    bill.counter_code = settings.counter_code;
     bill.bill_number = _next_bill_number(bill.counter_code);
     // The GST terms of the sale stay with the bill (not in its upload), so a later period
     // report reads the rates this receipt was printed with.
-    const std::string receipt_template = shop_receipt_template(*this);
-    const Decimal shop_rate = shop_gst_rate(*this);
+    const std::string shop_rate = settings.gst_rate.to_string();
+    // Bound without a copy: every text lives until its statement has run.
     {
         auto insert = statements_.use(*conn_,
             "INSERT INTO bills (id, local_id, bill_number, total, discount, tax, payment_mode, "
             "created_at, synced, created_by, biz_date, counter_code, receipt_template) "
             "VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?)");
-        insert->bind(1, bill_id);
-        insert->bind(2, bill.local_id);
-        insert->bind(3, bill.bill_number);
-        insert->bind(4, bill.total);
-        insert->bind(5, bill.discount);
-        insert->bind(6, bill.tax);
-        insert->bind(7, bill.payment_mode);
-        insert->bind(8, bill.created_at);
-        insert->bind(9, bill.created_by);
-        insert->bind(10, stored_biz_date(bill.created_at));
-        bind_optional(*insert, 11,
-            bill.counter_code.empty() ? std::nullopt : std::optional<std::string>(bill.counter_code));
-        insert->bind(12, receipt_template);
+        insert->bindNoCopy(1, bill_id);
+        insert->bindNoCopy(2, bill.local_id);
+        insert->bindNoCopy(3, bill.bill_number);
+        insert->bindNoCopy(4, bill.total);
+        insert->bindNoCopy(5, bill.discount);
+        insert->bindNoCopy(6, bill.tax);
+        insert->bindNoCopy(7, bill.payment_mode);
+        insert->bindNoCopy(8, bill.created_at);
+        insert->bindNoCopy(9, bill.created_by);
+        insert->bindNoCopy(10, biz_date);
+        if (bill.counter_code.empty())
+            insert->bind(11);
+        else
+            insert->bindNoCopy(11, bill.counter_code);
+        insert->bindNoCopy(12, settings.receipt_template);
         insert->exec();
     }
+    bill.items.reserve(cart.lines.size());
     {
         auto insert = statements_.use(*conn_,
             "INSERT INTO bill_items (id, bill_id, item_id, item_name, qty, unit_price, subtotal, gst_rate) "
             "VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
         for (const CartLine &line : cart.lines) {
-            const std::string unit_price = line.unit_price.to_string();
-            const std::string subtotal = line.subtotal().to_string();
-            insert->bind(1, new_uuid());
-            insert->bind(2, bill_id);
-            bind_optional(*insert, 3, line.item_id);
-            insert->bind(4, line.item_name);
+            const std::string line_id = new_uuid();
+            const std::string rate = line.gst_rate ? line.gst_rate->to_string() : shop_rate;
+            bill.add_item(line.item_id, line.item_name, line.qty, line.unit_price.to_string(),
+                line.subtotal().to_string());
+            const BillPayloadItem &item = bill.items.back();
+            insert->bindNoCopy(1, line_id);
+            insert->bindNoCopy(2, bill_id);
+            if (item.item_id)
+                insert->bindNoCopy(3, *item.item_id);
+            else
+                insert->bind(3);
+            insert->bindNoCopy(4, item.item_name);
             insert->bind(5, line.qty);
-            insert->bind(6, unit_price);
-            insert->bind(7, subtotal);
-            insert->bind(8, line.gst_rate.value_or(shop_rate).to_string());
+            insert->bindNoCopy(6, item.unit_price);
+            insert->bindNoCopy(7, item.subtotal);
+            insert->bindNoCopy(8, rate);
             insert->exec();
             insert->reset();
-            bill.add_item(line.item_id ? nlohmann::ordered_json(*line.item_id) : nlohmann::ordered_json(),
-                line.item_name, line.qty, unit_price, subtotal);
         }
     }
-    nlohmann::ordered_json payload = bill.to_json();
+    const std::string payload_text = bill.to_json_text();
     {
+        const std::string queue_id = new_uuid();
         auto insert = statements_.use(*conn_,
             "INSERT INTO sync_queue (id, bill_local_id, payload, created_at, attempts) "
             "VALUES (?, ?, ?, ?, 0)");
-        insert->bind(1, new_uuid());
-        insert->bind(2, bill.local_id);
-        insert->bind(3, to_json_text(payload));
-        insert->bind(4, bill.created_at);
+        insert->bindNoCopy(1, queue_id);
+        insert->bindNoCopy(2, bill.local_id);
+        insert->bindNoCopy(3, payload_text);
+        insert->bindNoCopy(4, bill.created_at);
         insert->exec();
     }
+    _keep_sale_settings_past_own_rows();
     tx.commit();
-    return payload;
+    return bill.to_json();
 }
 
 std::vector<RecentBill> LocalDB::list_recent_bills(

@@ -157,7 +157,7 @@ BillCorrection LocalDB::update_bill_quantities(const std::string &local_id,
     }
 
     result.payload = corrected.to_json();
-    _queue_upload("sync_queue", bill->local_id, to_json_text(result.payload));
+    _queue_upload("sync_queue", bill->local_id, corrected.to_json_text());
     tx.commit();
     result.created_at = bill->created_at;
     return result;

@@ -213,6 +213,11 @@ private:
     void _remove_queued_close(const std::string &queue_id);
     // settings, inside the caller's transaction
     void _write_setting(const std::string &key, const std::string &value);
+    // What a sale stamps, read again only when this or another connection changed the file
+    // since the last read.
+    const SaleSettings &_sale_settings();
+    // A sale's own rows change no setting: the kept ones stay current past them.
+    void _keep_sale_settings_past_own_rows();
     // receipt settings queue; whether the entry was still there
     bool _remove_queued_receipt_settings(const std::string &queue_id);
 
@@ -222,6 +227,11 @@ private:
     std::unique_ptr<SQLite::Database> conn_;
     // After the connection, so its statements go first.
     mutable StatementCache statements_;
+    struct KeptSaleSettings {
+        SaleSettings settings;
+        Version version;
+    };
+    std::optional<KeptSaleSettings> sale_settings_;
 };
 
 } // namespace brewnest

@@ -245,7 +245,9 @@ LocalDB::~LocalDB() = default;
 
 LocalDB::Version LocalDB::version() const
 {
-    return {sqlite3_total_changes64(conn_->getHandle()), conn_->execAndGet("PRAGMA data_version").getInt64()};
+    auto file_version = statements_.use(*conn_, "PRAGMA data_version");
+    file_version->executeStep();
+    return { sqlite3_total_changes64(conn_->getHandle()), file_version->getColumn(0).getInt64() };
 }
 
 SQLite::Transaction LocalDB::write_transaction()

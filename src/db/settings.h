@@ -64,6 +64,13 @@ struct QueuedReceiptSettings {
     std::string created_at;
 };
 
+// What a sale stamps on its bill, read as the readers below read each setting.
+struct SaleSettings {
+    std::string counter_code;
+    std::string receipt_template;
+    Decimal gst_rate;
+};
+
 // Whether `code` is a counter code; the empty text is too (no code set).
 bool is_counter_code(const std::string &code);
 // The stored counter code, empty when none is set.

@@ -169,6 +169,35 @@ TEST_F(BillLedgerTest, SaleKeepsItsGstTermsOutsideThePayload)
     EXPECT_EQ(queued_payload(db, local_id), expected);
 }
 
+TEST_F(BillLedgerTest, SaleStampsSettingsAnotherConnectionChangedSinceTheLastSale)
+{
+    const auto before = sell({ { "i-tea", "SMALL TEA", "12" } });
+    {
+        // The sync worker writes the service's receipt settings on its own connection.
+        LocalDB worker(db.path(), &clock);
+        worker.set_setting("gst_rate", "18");
+        worker.set_setting("receipt_template", "gst_cgst_sgst");
+        worker.set_setting("counter_code", "C");
+    }
+    const auto after = sell({ { "i-tea", "SMALL TEA", "12" } });
+    EXPECT_EQ(bill_column(db, before["local_id"], "receipt_template"), "simple");
+    EXPECT_EQ(after["bill_number"], "C-0002");
+    EXPECT_EQ(after["counter_code"], "C");
+    EXPECT_EQ(bill_column(db, after["local_id"], "receipt_template"), "gst_cgst_sgst");
+    EXPECT_EQ(bill_column(db, after["local_id"], "counter_code"), "C");
+    SQLite::Statement rates(brewnest::testing::db_conn(db), "SELECT gst_rate FROM bill_items ORDER BY rowid");
+    std::vector<std::string> stored;
+    while (rates.executeStep())
+        stored.push_back(rates.getColumn(0).getString());
+    EXPECT_EQ(stored, (std::vector<std::string> { "5", "18" }));
+
+    // A change on this connection that bypasses the store counts too.
+    brewnest::testing::db_conn(db).exec(
+        "UPDATE settings SET value = 'simple' WHERE key = 'receipt_template'");
+    const auto third = sell({ { "i-tea", "SMALL TEA", "12" } });
+    EXPECT_EQ(bill_column(db, third["local_id"], "receipt_template"), "simple");
+}
+
 TEST_F(BillLedgerTest, TextFormsOfComplimentaryAndUntaxedSales)
 {
     struct Case {
