@@ -211,39 +211,52 @@ void BM_SaveBill(benchmark::State &state)
 }
 BENCHMARK(BM_SaveBill)->Apply(at_both_sizes);
 
-// The same rows (UUID keys, the same texts, the bill number from the largest rowid) in one
-// IMMEDIATE transaction of plain statements on the store's own connection; the payload text
-// is made once outside the loop.
+// The same rows (UUID keys, the same texts and instant, the bill number from the largest rowid)
+// in one IMMEDIATE transaction of plain statements on the store's own connection. Each bill
+// queues its own payload text: that of a sale like these with the bill's id and number put in.
 void BM_SaveBillFloor(benchmark::State &state)
 {
     Ledger &data = ledger(state.range(0));
     SQLite::Database &conn = brewnest::testing::db_conn(data.db());
-    const std::string payload = to_json_text(
-        data.db().save_bill(three_lines(), "cash", std::nullopt, Decimal::parse("2.10"), "ravi"));
+    const auto sample
+        = data.db().save_bill(three_lines(), "cash", std::nullopt, Decimal::parse("2.10"), "ravi");
+    const std::string text = to_json_text(sample);
+    const std::string sample_id = sample["local_id"];
+    const std::string sample_number = sample["bill_number"];
+    const std::size_t id_at = text.find(sample_id);
+    const std::size_t number_at = text.find(sample_number);
+    const std::string head = text.substr(0, id_at);
+    const std::string middle = text.substr(id_at + sample_id.size(), number_at - id_at - sample_id.size());
+    const std::string tail = text.substr(number_at + sample_number.size());
+    const std::string created = sample["created_at"];
+    const std::string day = stored_biz_date(created);
     const char *const names[] = { "SMALL TEA", "SAMOSA", "LASSI" };
     // Each statement parsed once, as the store keeps its own.
     SQLite::Statement largest(conn, "SELECT MAX(rowid) FROM bills");
     SQLite::Statement bill(conn,
         "INSERT INTO bills (id, local_id, bill_number, total, discount, tax, payment_mode, "
         "created_at, synced, created_by, biz_date, counter_code, receipt_template) VALUES (?, ?, ?, "
-        "'62.00', '0', '2.10', 'cash', '2024-05-01T06:00:00+00:00', 0, 'ravi', '2024-05-01', NULL, "
-        "'simple')");
+        "'62.00', '0', '2.10', 'cash', ?, 0, 'ravi', ?, NULL, 'simple')");
     SQLite::Statement line(conn,
         "INSERT INTO bill_items (id, bill_id, item_id, item_name, qty, unit_price, subtotal, gst_rate) "
         "VALUES (?, ?, 'item', ?, 1, '12', '12.00', '5')");
     SQLite::Statement queue(conn,
         "INSERT INTO sync_queue (id, bill_local_id, payload, created_at, attempts) "
-        "VALUES (?, ?, ?, '2024-05-01T06:00:00+00:00', 0)");
+        "VALUES (?, ?, ?, ?, 0)");
+    // Bound once: a reset keeps the bindings.
+    bill.bind(4, created);
+    bill.bind(5, day);
+    queue.bind(4, created);
     for (auto _ : state) {
         const std::string bill_id = new_uuid();
         const std::string local_id = new_uuid();
         SQLite::Transaction tx(conn, SQLite::TransactionBehavior::IMMEDIATE);
         largest.executeStep();
-        const long long number = largest.getColumn(0).getInt64() + 1;
+        const std::string number = "T-" + std::to_string(largest.getColumn(0).getInt64() + 1);
         largest.reset();
         bill.bind(1, bill_id);
         bill.bind(2, local_id);
-        bill.bind(3, "T-" + std::to_string(number));
+        bill.bind(3, number);
         bill.exec();
         bill.reset();
         for (const char *name : names) {
@@ -255,7 +268,7 @@ void BM_SaveBillFloor(benchmark::State &state)
         }
         queue.bind(1, new_uuid());
         queue.bind(2, local_id);
-        queue.bind(3, payload);
+        queue.bind(3, head + local_id + middle + number + tail);
         queue.exec();
         queue.reset();
         tx.commit();
