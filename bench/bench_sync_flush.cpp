@@ -1,5 +1,6 @@
 // Queue flush of 1,000 bills to a loopback service, beside the floor: a bare libcurl loop posting
-// the same bodies to the same server, one fresh connection each, as the client does. The store
+// the same bodies with the same header lines to the same server, each on a fresh easy handle and
+// its own connection through one kept multi handle, as the client does on its thread. The store
 // lives on the build folder's disk (not a memory-backed /tmp), so marking rows sent waits for
 // the disk as it does at the counter.
 
@@ -136,39 +137,59 @@ size_t discard(char *, size_t size, size_t count, void *user)
     return size * count;
 }
 
+// One post on a fresh easy handle and its own connection, through the loop's one multi handle.
+bool post_once(CURLM *multi, const std::string &url, const std::string &body)
+{
+    CURL *handle = curl_easy_init();
+    // The client's header lines in the client's order, so the two requests match byte for byte.
+    curl_slist *headers = nullptr;
+    headers = curl_slist_append(headers, "Authorization: Bearer bench-token");
+    headers = curl_slist_append(headers, "Expect:");
+    headers = curl_slist_append(headers, "Content-Type: application/json");
+    std::string answer;
+    curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(handle, CURLOPT_FORBID_REUSE, 1L);
+    curl_easy_setopt(handle, CURLOPT_DNS_CACHE_TIMEOUT, 0L);
+    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body.data());
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &discard);
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &answer);
+    bool ok = curl_multi_add_handle(multi, handle) == CURLM_OK;
+    int running = ok ? 1 : 0;
+    while (ok && running > 0) {
+        ok = curl_multi_perform(multi, &running) == CURLM_OK;
+        if (ok && running > 0)
+            curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+    }
+    int left = 0;
+    const CURLMsg *done = ok ? curl_multi_info_read(multi, &left) : nullptr;
+    long status = 0;
+    ok = done && done->data.result == CURLE_OK
+        && curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK && status == 200;
+    curl_multi_remove_handle(multi, handle);
+    curl_slist_free_all(headers);
+    curl_easy_cleanup(handle);
+    return ok;
+}
+
 void BM_FlushSyncQueueFloor(benchmark::State &state)
 {
     Fixture &f = fixture();
     const std::string url = f.server.base_url() + SYNC_PATH;
     curl_global_init(CURL_GLOBAL_DEFAULT);
+    CURLM *multi = curl_multi_init();
     for (auto _ : state) {
         state.PauseTiming();
         f.server.clear_requests();
         state.ResumeTiming();
         for (const std::string &body : f.payloads) {
-            CURL *handle = curl_easy_init();
-            // The client's header lines in the client's order, so the two requests match byte for byte.
-            curl_slist *headers = nullptr;
-            headers = curl_slist_append(headers, "Authorization: Bearer bench-token");
-            headers = curl_slist_append(headers, "Expect:");
-            headers = curl_slist_append(headers, "Content-Type: application/json");
-            std::string answer;
-            curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
-            curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-            curl_easy_setopt(handle, CURLOPT_FORBID_REUSE, 1L);
-            curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers);
-            curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-            curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body.data());
-            curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &discard);
-            curl_easy_setopt(handle, CURLOPT_WRITEDATA, &answer);
-            long status = 0;
-            if (curl_easy_perform(handle) != CURLE_OK
-                || curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK || status != 200)
+            if (!post_once(multi, url, body))
                 state.SkipWithError("post failed");
-            curl_slist_free_all(headers);
-            curl_easy_cleanup(handle);
         }
     }
+    curl_multi_cleanup(multi);
     state.SetItemsProcessed(state.iterations() * BILLS);
 }
 
