@@ -167,6 +167,9 @@ class SentBatch {
 public:
     static constexpr std::size_t MAX_ROWS = 250;
     static constexpr std::int64_t MAX_AGE_MS = 1000;
+    // Bills still to post when the batch gathered so far goes to be marked anyway: marked behind
+    // these last few posts, it no longer keeps the flush waiting at its end.
+    static constexpr std::size_t LAST_FEW = 16;
 
     SentBatch(LocalDB &store, FlushResult &result)
         : store_(store)
@@ -281,6 +284,8 @@ FlushResult flush_sync_queue(LocalDB &store, const ApiClient &client, const std:
                     [&] {
                         sent.add().bills.push_back({ row.bill_local_id, row.created_at });
                     });
+                if (bills.rows().size() - i - 1 == SentBatch::LAST_FEW)
+                    sent.mark();
             }
         }
         for (const auto &row : store.pending_voids()) {

@@ -300,7 +300,7 @@ TEST_F(FlushTest, CorrectionSavedDuringTheUploadStaysQueued)
 // payload ends the flush.
 TEST_F(FlushTest, FlushFailingPartWayHasMarkedExactlyTheAcceptedBills)
 {
-    constexpr int BILLS = 260;
+    constexpr int BILLS = 300; // the flush ends long before its last few bills: batches cut by size only
     constexpr int ACCEPTED = 255;
     constexpr int DAMAGED = 258;
     std::vector<std::string> bills;
