@@ -66,17 +66,21 @@ private:
     bool relaxed_;
 };
 
-// `table` is one of the two queue tables, oldest row first.
+// `table` is one of the two queue tables; oldest `created_at` first, rows of the same instant in
+// the order written. Sorted here rather than by SQLite, whose sorter would copy every payload
+// twice more; the rows come nearly in order already.
 std::vector<QueueRow> read_queue(SQLite::Database &conn, const char *table)
 {
     SQLite::Statement stmt(conn,
         std::string("SELECT id, bill_local_id, payload, created_at, attempts FROM ") + table
-            + " ORDER BY created_at, rowid");
+            + " ORDER BY rowid");
     std::vector<QueueRow> rows;
     while (stmt.executeStep()) {
         rows.push_back({ stmt.getColumn(0).getString(), stmt.getColumn(1).getString(),
             stmt.getColumn(2).getString(), stmt.getColumn(3).getString(), stmt.getColumn(4).getInt64() });
     }
+    std::stable_sort(rows.begin(), rows.end(),
+        [](const QueueRow &a, const QueueRow &b) { return a.created_at < b.created_at; });
     return rows;
 }
 

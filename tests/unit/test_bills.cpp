@@ -285,6 +285,24 @@ TEST_F(BillLedgerTest, InstantsWithoutOffsetAreDatedAsUtc)
     EXPECT_EQ(bills[2].status, "active");
 }
 
+// The queue goes out oldest first by the instant each payload was queued, whatever order the rows
+// were written in; payloads of the same instant keep the order they were written in.
+TEST_F(BillLedgerTest, QueueIsReadOldestFirstThenInTheOrderWritten)
+{
+    const SaleLine tea { "i-tea", "SMALL TEA", "12" };
+    auto sell_at
+        = [&](const char *at) { return sell({ tea }, "cash", "ravi", at)["local_id"].get<std::string>(); };
+    const std::string late = sell_at("2024-05-01T10:05:00Z");
+    const std::string first_of_two = sell_at("2024-05-01T10:01:00Z");
+    const std::string second_of_two = sell_at("2024-05-01T10:01:00Z");
+    const std::string early = sell_at("2024-05-01T09:59:00Z");
+
+    std::vector<std::string> order;
+    for (const auto &row : db.pending_sync())
+        order.push_back(row.bill_local_id);
+    EXPECT_EQ(order, (std::vector<std::string> { early, first_of_two, second_of_two, late }));
+}
+
 TEST_F(BillLedgerTest, MarkSyncedRemovesOnlyThePayloadThatWasSent)
 {
     const auto sent = sell(RECEIPT_SALE);
