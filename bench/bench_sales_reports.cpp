@@ -1,6 +1,7 @@
 // Period reports over a quarter of a busy shop (90 days x 1,500 bills, one to four lines each),
 // from the ledger file to the report file, beside the floor: the same rows read by a bare
-// query and the same number of cells written by libxlsxwriter, with no arithmetic.
+// query and the same number of cells written by libxlsxwriter (or, for the CSV register, by a
+// plain stream), with no arithmetic.
 
 #include "db/local_db.h"
 #include "workflows/sales_report_export.h"
@@ -16,6 +17,7 @@
 #include <QDate>
 
 #include <cstdio>
+#include <fstream>
 
 namespace {
 
@@ -119,11 +121,11 @@ Fixture &fixture()
     return shared;
 }
 
-void export_report(benchmark::State &state, ReportKind kind)
+void export_report(benchmark::State &state, ReportKind kind, const char *file = "report.xlsx")
 {
     Fixture &data = fixture();
     const LocalDB db(data.path);
-    const std::string out = data.dir.file("report.xlsx");
+    const std::string out = data.dir.file(file);
     for (auto _ : state) {
         const ReportExport result = export_sales_report(db, kind, QUARTER, out);
         benchmark::DoNotOptimize(result.bills);
@@ -132,12 +134,13 @@ void export_report(benchmark::State &state, ReportKind kind)
     state.counters["lines"] = data.lines;
 }
 
-// The same rows as the report reads, and a workbook of `rows` x `columns` numbers.
-void floor_scan_and_write(benchmark::State &state, int rows, int columns)
+// The same rows as the report reads, then a workbook (or with `csv` a CSV file) of `rows` x
+// `columns` numbers.
+void floor_scan_and_write(benchmark::State &state, int rows, int columns, bool csv = false)
 {
     Fixture &data = fixture();
     SQLite::Database conn(data.path);
-    const std::string out = data.dir.file("floor.xlsx");
+    const std::string out = data.dir.file(csv ? "floor.csv" : "floor.xlsx");
     for (auto _ : state) {
         SQLite::Statement scan(conn,
             "SELECT b.rowid, b.bill_number, b.created_at, b.biz_date, b.created_by, b.payment_mode, b.total, "
@@ -152,6 +155,14 @@ void floor_scan_and_write(benchmark::State &state, int rows, int columns)
                 bytes += static_cast<std::size_t>(scan.getColumn(c).getBytes());
         }
         benchmark::DoNotOptimize(bytes);
+        if (csv) {
+            std::ofstream file(out, std::ios::binary);
+            for (int r = 0; r < rows; ++r) {
+                for (int c = 0; c < columns; ++c)
+                    file << (r + c) << (c + 1 < columns ? ',' : '\n');
+            }
+            continue;
+        }
         lxw_workbook *workbook = workbook_new(out.c_str());
         lxw_worksheet *sheet = workbook_add_worksheet(workbook, nullptr);
         for (int r = 0; r < rows; ++r) {
@@ -179,6 +190,14 @@ void BM_BillRegisterFloor(benchmark::State &state)
 {
     floor_scan_and_write(state, DAYS * BILLS_PER_DAY + 10, 11);
 }
+void BM_BillRegisterCsv(benchmark::State &state)
+{
+    export_report(state, ReportKind::BillRegister, "report.csv");
+}
+void BM_BillRegisterCsvFloor(benchmark::State &state)
+{
+    floor_scan_and_write(state, DAYS * BILLS_PER_DAY + 10, 11, true);
+}
 void BM_ItemSales(benchmark::State &state)
 {
     export_report(state, ReportKind::ItemSales);
@@ -194,5 +213,7 @@ BENCHMARK(BM_GstSummary)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_GstSummaryFloor)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_BillRegister)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_BillRegisterFloor)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BillRegisterCsv)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BillRegisterCsvFloor)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ItemSales)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ItemSalesFloor)->Unit(benchmark::kMillisecond)->Iterations(3);
