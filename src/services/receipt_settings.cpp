@@ -100,21 +100,18 @@ bool refused_for_good(long http_status)
         || http_status == 413 || http_status == 422;
 }
 
-bool send_queued_receipt_settings(LocalDB &store, const ApiClient &client, const std::string &shop_id)
+void send_queued_receipt_settings(
+    LocalDB &store, const ApiClient &client, const std::string &shop_id, const QueuedReceiptSettings &queued)
 {
-    const std::optional<QueuedReceiptSettings> queued = store.queued_receipt_settings(shop_id);
-    if (!queued)
-        return false;
     nlohmann::ordered_json answer;
     try {
-        answer = client.update_receipt_settings(shop_id, nlohmann::ordered_json::parse(queued->payload));
+        answer = client.update_receipt_settings(shop_id, nlohmann::ordered_json::parse(queued.payload));
     } catch (const ApiError &error) {
         if (refused_for_good(error.status()))
-            store.drop_queued_receipt_settings(queued->id);
+            store.drop_queued_receipt_settings(queued.id);
         throw;
     }
-    store.finish_receipt_settings_upload(queued->id, receipt_settings_values(answer));
-    return true;
+    store.finish_receipt_settings_upload(queued.id, receipt_settings_values(answer));
 }
 
 } // namespace brewnest

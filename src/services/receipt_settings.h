@@ -38,9 +38,10 @@ void check_receipt_settings(const std::optional<nlohmann::ordered_json> &receipt
 // change; other failures (no answer, a server error, a sign-in that lapsed) pass.
 bool refused_for_good(long http_status);
 
-// Sends the receipt settings queued for the shop and, unless a newer change was saved meanwhile,
-// stores the service's answer over the local values. False when nothing was queued. A failure
-// goes to the caller; the entry stays queued unless the service refused it for good.
-bool send_queued_receipt_settings(LocalDB &store, const ApiClient &client, const std::string &shop_id);
+// Sends the `queued` receipt settings of the shop and, unless a newer change was saved meanwhile,
+// stores the service's answer over the local values. A failure goes to the caller; the entry
+// stays queued unless the service refused it for good.
+void send_queued_receipt_settings(
+    LocalDB &store, const ApiClient &client, const std::string &shop_id, const QueuedReceiptSettings &queued);
 
 } // namespace brewnest

@@ -301,9 +301,9 @@ FlushResult flush_sync_queue(LocalDB &store, const ApiClient &client, const std:
         }
         // Only a manager or the owner may change them: under a cashier's sign-in the entry
         // waits, instead of failing at every sync.
-        if (store.queued_receipt_settings(shop_id)
-            && can_admin_role(store.setting_or(SETTING_POS_ROLE, DEFAULT_ROLE)))
-            upload([&] { send_queued_receipt_settings(store, client, shop_id); }, [] {});
+        const std::optional<QueuedReceiptSettings> settings = store.queued_receipt_settings(shop_id);
+        if (settings && can_admin_role(store.setting_or(SETTING_POS_ROLE, DEFAULT_ROLE)))
+            upload([&] { send_queued_receipt_settings(store, client, shop_id, *settings); }, [] {});
     } catch (...) {
         sent.mark();
         throw;
