@@ -54,6 +54,12 @@ bool neutral(QRgb c)
     return chroma(c) <= NEUTRAL_MAX_CHROMA;
 }
 
+// chroma() in 8 bits, for the passes below that vector units run many pixels at a time.
+std::uint8_t spread_of(std::uint8_t r, std::uint8_t g, std::uint8_t b)
+{
+    return static_cast<std::uint8_t>(std::max(r, std::max(g, b)) - std::min(r, std::min(g, b)));
+}
+
 // Marks each of the n pixels of a row 1 when dark (chroma <= 22 and luma <= 36), else 0.
 // Run over every pixel of a picture with a dark backdrop, so kept in 8 and 16 bits where
 // vector units take many pixels at a time. Exact: a dark pixel has no component above 58
@@ -68,7 +74,7 @@ void mark_dark(const QRgb *row, unsigned char *marks, int n)
         const auto r = static_cast<std::uint8_t>(qRed(row[x]));
         const auto g = static_cast<std::uint8_t>(qGreen(row[x]));
         const auto b = static_cast<std::uint8_t>(qBlue(row[x]));
-        const std::uint8_t spread = std::max(r, std::max(g, b)) - std::min(r, std::min(g, b));
+        const std::uint8_t spread = spread_of(r, g, b);
         const auto weighted
             = static_cast<std::uint16_t>(299 * clamped(r) + 587 * clamped(g) + 114 * clamped(b));
         marks[x] = (weighted < 1000 * (DARK_MAX_LUMA + 1)) & (spread <= DARK_MAX_CHROMA);
@@ -86,7 +92,7 @@ bool flat_tone(QRgb c, QRgb tile)
     const auto apart = [](std::uint8_t u, std::uint8_t v) {
         return static_cast<std::uint16_t>(std::max(u, v) - std::min(u, v));
     };
-    const std::uint8_t spread = std::max(r, std::max(g, b)) - std::min(r, std::min(g, b));
+    const std::uint8_t spread = spread_of(r, g, b);
     const auto gap = static_cast<std::uint16_t>(apart(r, static_cast<std::uint8_t>(qRed(tile)))
         + apart(g, static_cast<std::uint8_t>(qGreen(tile)))
         + apart(b, static_cast<std::uint8_t>(qBlue(tile))));
