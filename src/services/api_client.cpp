@@ -58,7 +58,6 @@ std::string status_text(long status)
     return "HTTP " + std::to_string(status);
 }
 
-
 Json decode(const HttpResponse &response)
 {
     try {
@@ -92,8 +91,7 @@ void raise_for_status(const HttpResponse &response)
     if (is_success(response.status))
         return;
     const std::optional<Json> body = try_decode(response.body);
-    throw ApiError(
-        status_text(response.status) + ": " + left_code_points(response.body, ERROR_TEXT_CHARS),
+    throw ApiError(status_text(response.status) + ": " + left_code_points(response.body, ERROR_TEXT_CHARS),
         response.status,
         body && body->is_object() ? left_code_points(detail_text(*body), ERROR_TEXT_CHARS) : std::string());
 }
@@ -152,18 +150,18 @@ HttpRequest ApiClient::_request(
 Json ApiClient::_call(const std::string &method, const std::string &path, long timeout_seconds,
     const std::optional<Json> &body) const
 {
-    return _call_text(
-        method, path, timeout_seconds, body ? std::optional<std::string>(to_json_text(*body)) : std::nullopt);
+    return decode(_send_text(method, path, timeout_seconds,
+        body ? std::optional<std::string>(to_json_text(*body)) : std::nullopt));
 }
 
-Json ApiClient::_call_text(const std::string &method, const std::string &path, long timeout_seconds,
+HttpResponse ApiClient::_send_text(const std::string &method, const std::string &path, long timeout_seconds,
     std::optional<std::string> body_text) const
 {
     HttpRequest request = _request(method, path, timeout_seconds, true);
     request.body = std::move(body_text);
-    const HttpResponse response = perform_request(request);
+    HttpResponse response = perform_request(request);
     raise_for_status(response);
-    return decode(response);
+    return response;
 }
 
 bool ApiClient::health() const
@@ -391,10 +389,8 @@ Json ApiClient::sync_bill(const std::string &shop_id, const Json &payload) const
 
 void ApiClient::sync_bill_text(const std::string &shop_id, const std::string &payload_text) const
 {
-    HttpRequest request = _request("POST", shop_path(shop_id) + "/bills/sync", REQUEST_TIMEOUT, true);
-    request.body = payload_text;
-    const HttpResponse response = perform_request(request);
-    raise_for_status(response);
+    const HttpResponse response
+        = _send_text("POST", shop_path(shop_id) + "/bills/sync", REQUEST_TIMEOUT, payload_text);
     // Checked without building the value nobody reads; decoding then tells what is wrong.
     if (!Json::accept(response.body))
         decode(response);

@@ -13,6 +13,7 @@
 namespace brewnest {
 
 struct HttpRequest;
+struct HttpResponse;
 
 class ApiClient {
 public:
@@ -81,7 +82,8 @@ private:
         const std::string &method, const std::string &path, long timeout_seconds, bool bearer) const;
     Json _call(const std::string &method, const std::string &path, long timeout_seconds,
         const std::optional<Json> &body = std::nullopt) const;
-    Json _call_text(const std::string &method, const std::string &path, long timeout_seconds,
+    // Sends `body_text` as it stands; the answer when the service accepted it, else raises.
+    HttpResponse _send_text(const std::string &method, const std::string &path, long timeout_seconds,
         std::optional<std::string> body_text) const;
     Json _receipt_settings(
         const std::string &method, const std::string &shop_id, const std::optional<Json> &body) const;
