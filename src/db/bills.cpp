@@ -296,6 +296,15 @@ std::vector<QueueRow> LocalDB::pending_voids() const
     return read_queue(*conn_, "void_queue");
 }
 
+int LocalDB::pending_upload_count() const
+{
+    auto count = statements_.use(*conn_,
+        "SELECT (SELECT COUNT(*) FROM sync_queue) + (SELECT COUNT(*) FROM void_queue) + "
+        "(SELECT COUNT(*) FROM close_queue) + (SELECT COUNT(*) FROM receipt_settings_queue)");
+    count->executeStep();
+    return count->getColumn(0).getInt();
+}
+
 void LocalDB::mark_uploads_synced(const SentUploads &sent)
 {
     const MarksWithoutDiskWait relaxed(*conn_);

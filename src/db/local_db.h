@@ -123,6 +123,9 @@ public:
     std::vector<CartLine> bill_cart_lines(const std::string &bill_id) const;
     std::vector<QueueRow> pending_sync() const;
     std::vector<QueueRow> pending_voids() const;
+    // Rows waiting in the bill, void, counter-close and receipt-settings queues together,
+    // counted without reading them.
+    int pending_upload_count() const;
     // Takes the sent rows off their queues in one transaction. A bill leaves the queue, and counts
     // as synced, only while its created_at is still the `queued_at` that was sent.
     void mark_uploads_synced(const SentUploads &sent);

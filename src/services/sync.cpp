@@ -312,12 +312,6 @@ FlushResult flush_sync_queue(LocalDB &store, const ApiClient &client, const std:
     return result;
 }
 
-int pending_upload_count(LocalDB &store)
-{
-    return static_cast<int>(store.pending_sync().size() + store.pending_voids().size()
-        + store.pending_closes().size() + store.queued_receipt_settings_count());
-}
-
 std::string flush_status_text(const FlushResult &result, int left)
 {
     const std::string ok = std::to_string(result.succeeded);

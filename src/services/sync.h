@@ -25,9 +25,6 @@ struct FlushResult {
 // before the flush returns or throws; a row that could not be marked counts as failed.
 FlushResult flush_sync_queue(LocalDB &store, const ApiClient &client, const std::string &shop_id);
 
-// Rows waiting in the bill, void, counter-close and receipt-settings queues together.
-int pending_upload_count(LocalDB &store);
-
 // The status line after a flush: "Synced 3, failed 1 — HTTP 500: .... 1 pending" and the like.
 // `left` is the pending count once the flush is over.
 std::string flush_status_text(const FlushResult &result, int left);

@@ -111,7 +111,7 @@ std::string Session::current_user() const
 
 int Session::pending_bill_count() const
 {
-    return pending_upload_count(db_);
+    return db_.pending_upload_count();
 }
 
 void Session::login(const LoginValues &values)

@@ -72,7 +72,7 @@ TEST_F(CounterDayTest, BillsCorrectionsVoidAndCloseReachTheOwner)
     FlushResult flushed = flush_sync_queue(db, *cashier, DEMO_SHOP);
     EXPECT_EQ(flushed.succeeded, 3);
     EXPECT_EQ(flushed.failed, 0);
-    EXPECT_EQ(pending_upload_count(db), 0);
+    EXPECT_EQ(db.pending_upload_count(), 0);
 
     Json s = summary();
     EXPECT_EQ(s["bill_count"], 3);
@@ -161,12 +161,12 @@ TEST_F(CounterDayTest, ServiceDyingMidFlushLosesNothingAndCountsNothingTwice)
     worker.join();
     EXPECT_GT(interrupted.failed, 0) << "the service died before the flush was over";
     EXPECT_EQ(interrupted.succeeded + interrupted.failed, BILLS);
-    EXPECT_EQ(pending_upload_count(db), interrupted.failed);
+    EXPECT_EQ(db.pending_upload_count(), interrupted.failed);
 
     cloud.start(port);
     const FlushResult resumed = flush_sync_queue(db, *cashier, DEMO_SHOP);
     EXPECT_EQ(resumed.failed, 0);
-    EXPECT_EQ(pending_upload_count(db), 0);
+    EXPECT_EQ(db.pending_upload_count(), 0);
 
     // Whatever the service had stored before it died counts once.
     const Json s = summary();
@@ -195,13 +195,13 @@ TEST_F(CounterDayTest, ACloseSavedWhileTheServiceIsDownReachesTheOwnerWithTheNex
     db.queue_counter_close(close_with("15.00"));
     EXPECT_THROW(cashier->sync_counter_close(DEMO_SHOP, close_with("15.00")), ApiError);
     db.queue_counter_close(close_with("16.00")); // closed again, still offline: the newer one waits
-    EXPECT_EQ(pending_upload_count(db), 1);
+    EXPECT_EQ(db.pending_upload_count(), 1);
 
     cloud.start(port);
     const FlushResult flushed = flush_sync_queue(db, *cashier, DEMO_SHOP);
     EXPECT_EQ(flushed.succeeded, 1);
     EXPECT_EQ(flushed.failed, 0);
-    EXPECT_EQ(pending_upload_count(db), 0);
+    EXPECT_EQ(db.pending_upload_count(), 0);
     const Json cc = summary()["counter_close"];
     ASSERT_TRUE(cc.is_object());
     EXPECT_EQ(cc["counted_cash"], "16.00");

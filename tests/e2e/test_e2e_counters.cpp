@@ -97,7 +97,7 @@ TEST_F(CountersTest, TwoCountersBillOfflineAndTheOwnerSeesEachBillOnceWithItsCou
     cloud.start(port);
     for (Counter *c : { tea.get(), snacks.get() }) {
         EXPECT_EQ(flush_sync_queue(c->db, *c->api, DEMO_SHOP).failed, 0);
-        EXPECT_EQ(pending_upload_count(c->db), 0);
+        EXPECT_EQ(c->db.pending_upload_count(), 0);
     }
 
     EXPECT_THAT(stored_bills(),
@@ -170,7 +170,7 @@ TEST_F(CountersTest, APriceChangedAtOneCounterIsChargedAtTheOtherWithinOneSyncBe
     // The paid bill triggers one sync: up goes the bill, down comes the menu.
     sync.trigger_sync();
     QTRY_COMPARE_WITH_TIMEOUT(reported.count(), 1, 30000);
-    EXPECT_EQ(pending_upload_count(tea_db), 0);
+    EXPECT_EQ(tea_db.pending_upload_count(), 0);
     EXPECT_EQ(price_at_tea(), "15");
     ring_up_a_tea();
     const Json next_order = tea_db.save_bill(order, "cash", std::nullopt, std::nullopt, DEMO_CASHIER);

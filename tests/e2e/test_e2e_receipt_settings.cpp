@@ -71,7 +71,7 @@ TEST_F(QueuedReceiptSettingsE2e, SavedOfflineKeptThroughAMenuDownloadAndSentWith
         "Receipt settings saved on this PC. They will be sent to the cloud service with the next sync.");
     EXPECT_EQ(save("Station Road, Pune").state, ReceiptSaveOutcome::State::queued);
     EXPECT_EQ(setting(SETTING_GSTIN), "29ABCDE1234F1Z5");
-    EXPECT_EQ(pending_upload_count(db), 1) << "one entry: the newest change";
+    EXPECT_EQ(db.pending_upload_count(), 1) << "one entry: the newest change";
 
     // Bills print with the change at once, the UPI code included.
     const std::string receipt = upi_bill_receipt();
@@ -95,7 +95,7 @@ TEST_F(QueuedReceiptSettingsE2e, SavedOfflineKeptThroughAMenuDownloadAndSentWith
     db.set_setting(SETTING_POS_ROLE, "owner");
     const FlushResult by_owner = flush_sync_queue(db, *owner, DEMO_SHOP);
     EXPECT_EQ(by_owner.failed, 0);
-    EXPECT_EQ(pending_upload_count(db), 0);
+    EXPECT_EQ(db.pending_upload_count(), 0);
     const Json stored = owner->get_receipt_settings(DEMO_SHOP);
     EXPECT_EQ(stored["address"], "Station Road, Pune");
     EXPECT_EQ(stored["gstin"], "29ABCDE1234F1Z5");
@@ -112,7 +112,7 @@ TEST_F(QueuedReceiptSettingsE2e, SavedWhileTheServiceIsUpIsStoredThereAtOnce)
 {
     const ReceiptSaveOutcome outcome = save("MG Road");
     EXPECT_EQ(outcome.state, ReceiptSaveOutcome::State::sent);
-    EXPECT_EQ(pending_upload_count(db), 0);
+    EXPECT_EQ(db.pending_upload_count(), 0);
     EXPECT_EQ(owner->get_receipt_settings(DEMO_SHOP)["upi_vpa"], "chai.corner@okaxis");
     EXPECT_EQ(signed_in(DEMO_CASHIER)->fetch_menu(DEMO_SHOP)["receipt"]["address"], "MG Road");
 }

@@ -55,7 +55,7 @@ TEST_F(CloseQueueTest, ANewerCloseOfTheSamePairReplacesTheQueuedOne)
     EXPECT_EQ(store.pending_closes().size(), 2u);
     store.mark_close_synced(second);
     EXPECT_EQ(store.pending_closes().size(), 1u);
-    EXPECT_EQ(pending_upload_count(store), 1);
+    EXPECT_EQ(store.pending_upload_count(), 1);
 }
 
 TEST_F(CloseQueueTest, TheFlushPostsClosesAfterBillsAndKeepsRefusedOnes)
@@ -67,7 +67,7 @@ TEST_F(CloseQueueTest, TheFlushPostsClosesAfterBillsAndKeepsRefusedOnes)
     cart.add(std::nullopt, "Masala Tea", Decimal(20));
     store.queue_counter_close(close_body("2024-05-01", "ravi", "165.00"));
     store.save_bill(cart, "cash");
-    EXPECT_EQ(pending_upload_count(store), 2);
+    EXPECT_EQ(store.pending_upload_count(), 2);
 
     const ApiClient client(server.base_url(), std::string("token-1"));
     const FlushResult refused = flush_sync_queue(store, client, "s1");

@@ -91,7 +91,7 @@ TEST_F(QueuedReceiptSettingsTest, SavedHereAtOnceAndTheNewestChangeOfAShopWins)
     save_here("s2", settings_body("Elsewhere"));
 
     EXPECT_EQ(store.queued_receipt_settings_count(), 2);
-    EXPECT_EQ(pending_upload_count(store), 2);
+    EXPECT_EQ(store.pending_upload_count(), 2);
     const auto queued = store.queued_receipt_settings("s1");
     ASSERT_TRUE(queued.has_value());
     EXPECT_EQ(queued->id, second);
